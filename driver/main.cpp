@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("tromlex " TROMLEX_VERSION);
+  return 0;
+}

@@ -1,0 +1,110 @@
+// The text-window console: windows over an 80 x 25 screen of cells.
+//
+// Output always goes to the current window, at its position (one-based column
+// and row of the inner area). The windows compose into an in-memory screen;
+// a backend turns that screen into terminal output (or a stream, or nothing
+// at all for tests) and turns key bytes into keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tromlex {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// Keys: 1-255 are characters (code page 437), 0 a key that gives no character.
+inline constexpr int kKeyNone = 0;
+inline constexpr int kKeyEndOfInput = -1;  // standard input closed
+inline constexpr int kKeyStop = -2;        // SIGINT, SIGTERM or SIGHUP arrived
+
+using WindowHandle = int;
+inline constexpr WindowHandle kNoWindow = -1;
+
+struct WindowSpec {
+  std::uint16_t left = 0, top = 0, right = 79, bottom = 24;  // outer box, inclusive
+  std::uint8_t foreground = 15, background = 0;
+  bool cursorVisible = true;
+  bool wrap = true;
+  bool hidden = false;
+  bool framed = false;
+  // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right
+  char frameChars[9] = {};
+  std::uint8_t frameForeground = 15, frameBackground = 0;
+};
+
+struct Cell {
+  unsigned char ch = ' ';
+  std::uint8_t attr = 0x07;  // foreground + 16 * background
+};
+
+struct Screen {
+  Cell cells[kScreenRows][kScreenColumns];
+  int cursorColumn = 0, cursorRow = 0;  // zero-based
+  bool cursorVisible = true;
+};
+
+// What a backend provides. The console calls Present after output, lazily;
+// backends redraw only what changed.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Interactive backends show the composed screen.
+  virtual void Present(const Screen& screen) = 0;
+  // Stream backends see every character written to the full-screen window.
+  virtual void StreamChar(unsigned char ch) { (void)ch; }
+  virtual void StreamLineEnd() {}
+  virtual bool IsStream() const { return false; }
+  // Blocking read of one key: 1-255, kKeyNone, kKeyEndOfInput or kKeyStop.
+  virtual int ReadKey() = 0;
+  virtual void Delay(unsigned ms) = 0;
+  // Puts the terminal back as it was; safe to call more than once.
+  virtual void Restore() {}
+};
+
+class Console {
+ public:
+  explicit Console(Backend& backend);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  WindowHandle OpenWindow(const WindowSpec& spec);
+  void SelectWindow(WindowHandle h);
+  void RaiseWindow(WindowHandle h);
+  void HideWindow(WindowHandle h);
+  void CloseWindow(WindowHandle h);
+  WindowHandle CurrentWindow() const;
+  bool IsHidden(WindowHandle h) const;
+
+  void ClearWindow();
+  void MoveTo(int column, int row);
+  int Column() const;  // position in the current window
+  int Row() const;
+  void SetTextColour(std::uint8_t colour);
+  void SetBackColour(std::uint8_t colour);
+  void ShowCursor();
+  void HideCursor();
+
+  void WriteChar(char ch);
+  void WriteString(const char* text);
+  void WriteString(const char* text, std::size_t length);  // stops early at a NUL
+  void WriteNumber(long value, int width);
+  void WriteRepeated(char ch, int count);
+  void WriteLine();
+
+  int ReadKey();
+  void ReadLine(char* buffer, std::size_t size);
+  void Delay(unsigned ms);
+
+  // Composes the window stack into the screen and hands it to the backend.
+  void Refresh();
+  const Screen& GetScreen();  // composed, up to date
+  Backend& GetBackend() { return backend_; }
+
+ private:
+  Backend& backend_;
+  // Window records and their content stores live here; see console.cpp.
+};
+
+}  // namespace tromlex

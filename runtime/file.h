@@ -1,0 +1,71 @@
+// Buffered sequential files and the directory search.
+//
+// Every failure here is fatal: the layer writes one line on stderr (program
+// name, the operation in German, the file name in quotes, the system's error
+// text and number) and ends the run with exit status 1 through EndProgram.
+// Callers never see an error value and never catch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tromlex {
+
+inline constexpr std::size_t kFileBufferSize = 4096;
+inline constexpr std::size_t kTextSize = 82;  // 81 characters and a terminator
+inline constexpr int kEndOfFile = -1;
+
+// A sequential file opened for reading or created for writing. It owns no heap
+// memory: the 4096-byte buffer lives in the record itself (AssignBuffer merely
+// marks it in use, as the buffer contract of the platform asks for).
+struct TextFile {
+  int fd = -1;
+  bool writing = false;
+  bool atEnd = false;  // reading: the physical end or a Ctrl-Z was met
+  char name[kTextSize] = {};
+  unsigned char buffer[kFileBufferSize] = {};
+  std::size_t bufferFill = 0;  // reading: bytes held; writing: bytes pending
+  std::size_t bufferPos = 0;   // reading: next byte to hand out
+  std::int64_t filePos = 0;    // position of buffer[0] in the file
+  std::uint64_t device = 0, inode = 0;  // identity, for "never read back a target"
+};
+
+bool FileExists(const char* name);
+void AssignBuffer(TextFile& file);          // 4096-byte buffer of its own
+void OpenRead(TextFile& file, const char* name);
+void CreateFile(TextFile& file, const char* name);  // an existing file is emptied
+void CloseFile(TextFile& file);             // flushes; a failed flush or close is fatal
+bool IsOpen(const TextFile& file);
+
+// One character 0-255, or kEndOfFile at the end or at a Ctrl-Z (code 26).
+int ReadChar(TextFile& file);
+// Reads up to a line feed (dropped), dropping carriage returns, into a text of
+// at most size-1 characters plus terminator; a longer line is left for the
+// next call. Returns false when nothing could be read because the file ended.
+bool ReadLine(TextFile& file, char* line, std::size_t size);
+
+void WriteChar(TextFile& file, char ch);
+void WriteText(TextFile& file, const char* text);
+void WriteLineEnd(TextFile& file);          // carriage return, line feed
+std::int64_t GetPosition(TextFile& file);   // write or read position
+void SetPosition(TextFile& file, std::int64_t position);
+void TruncateAtPosition(TextFile& file);    // cut the file at its position
+
+// Directory search with DOS wildcards over ordinary files, in name order.
+struct DirEntry {
+  char name[kTextSize] = {};  // real file name (no directory part)
+  char path[kTextSize] = {};  // directory part of the pattern + name, for opening
+  std::uint16_t date = 0;     // DOS directory date word
+  std::uint16_t time = 0;     // DOS directory time word
+  std::uint64_t device = 0, inode = 0;
+};
+
+
+// Returns false when nothing matches. A path that does not fit its 82-character
+// text is refused with a clear message and exit status 2.
+bool ReadFirstEntry(const char* pattern, DirEntry& entry);
+bool ReadNextEntry(DirEntry& entry);
+void FileStampNow(std::uint16_t& date, std::uint16_t& time);
+bool MatchesWildcard(const char* pattern, const char* name);  // DOS rules, no case
+
+}  // namespace tromlex

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build and the tests need are present.
+# As root they are installed with apt-get; otherwise the exact install line is
+# printed and the calling script stops, so nothing half-builds.
+# Usage: source scripts/deps.sh; tromlex_require_packages pkg...
+tromlex_require_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+      { echo "apt-get failed" >&2; exit 1; }
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# What building the program needs.
+TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev)
+# What the tests need on top: GoogleTest, Google Benchmark, tmux for the
+# real-terminal tests, clang with libFuzzer for the fuzz targets.
+TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
