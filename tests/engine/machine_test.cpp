@@ -1,0 +1,331 @@
+#include "engine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/engine/test_machine.h"
+
+namespace tromlex {
+namespace {
+
+using test::DefaultsOf;
+using test::MakeMachine;
+using test::MachineSetup;
+using test::Type;
+using test::Windows;
+
+std::string TraceText(const TraceLine& t) { return std::string(t.text, t.length); }
+
+TEST(Letters, IndexAndLetter) {
+  for (char ch : std::string("a@[ \0Z", 6)) {
+    SCOPED_TRACE(static_cast<int>(ch));
+    EXPECT_EQ(LetterIndex(ch), ch == 'Z' ? 25 : kNoLetter);
+  }
+  EXPECT_EQ(LetterIndex('A'), 0);
+  EXPECT_EQ(IndexLetter(25), 'Z');
+  EXPECT_EQ(IndexLetter(0), 'A');
+}
+
+TEST(Tables, EntryTableFollowsKeyboardOrder) {
+  MachineState m{};
+  BuildEntryTable(m);
+  EXPECT_EQ(m.forwardOffset[0][LetterIndex('A')], 9);
+  EXPECT_EQ(m.forwardOffset[0][LetterIndex('Q')], 0);
+  EXPECT_EQ(m.forwardOffset[0][LetterIndex('L')], 25);
+}
+
+TEST(Tables, RingSettingMovesForwardOffsets) {
+  MachineSetup s;
+  s.wheels[0] = 3, s.wheels[2] = 1;  // wheel I in slot 1
+  MachineState m = MakeMachine(s);
+  EXPECT_EQ(m.forwardOffset[1][0], 4);  // "E" - "A"
+  s.rings = "AAB";
+  m = MakeMachine(s);
+  EXPECT_EQ(m.forwardOffset[1][1], 4);
+}
+
+// Backward tables undo forward tables for every library wheel, ring setting,
+// slot and contact.
+TEST(Tables, BackwardIsInverseOfForward) {
+  for (Word wheel = 1; wheel <= 13; ++wheel) {
+    for (Word ring = 0; ring < 26; ++ring) {
+      MachineSetup s = DefaultsOf(Model::M4);
+      s.wheels[0] = wheel, s.wheels[1] = wheel, s.wheels[2] = wheel, s.wheels[3] = wheel;
+      std::string rings(4, IndexLetter(ring));
+      s.rings = rings.c_str();
+      MachineState m = MakeMachine(s);
+      for (int i = 1; i <= 4; ++i) {
+        for (Word j = 0; j < 26; ++j) {
+          Word f = m.forwardOffset[i][j];
+          Word left = (j + f) % 26;
+          ASSERT_EQ((j + f + m.backwardOffset[i][left]) % 26, j)
+              << "wheel " << wheel << " ring " << ring << " slot " << i << " contact " << j;
+          ASSERT_GE(m.backwardOffset[i][left], 1);
+          ASSERT_LE(m.backwardOffset[i][left], 26);
+        }
+      }
+    }
+  }
+}
+
+TEST(Notches, PerModel) {
+  struct Case {
+    const char* name;
+    MachineSetup setup;
+    int slot;
+    Word first, second;
+  };
+  MachineSetup m3vi;
+  m3vi.wheels[2] = 6;
+  m3vi.rings = "CDE";
+  MachineSetup d = DefaultsOf(Model::D);
+  d.rings = "AAAB";  // wheel 11 in slot 1 with ring "B"
+  MachineSetup m4 = DefaultsOf(Model::M4);
+  const Case cases[] = {
+      {"M3 wheel VI, rings ignored", m3vi, 1, LetterIndex('Z'), LetterIndex('M')},
+      {"M3 wheel II, rings ignored", m3vi, 2, LetterIndex('E'), kNoLetter},
+      {"D notch moves with the ring", d, 1, LetterIndex('A'), kNoLetter},
+      {"D reflector place", d, 4, kNoLetter, kNoLetter},
+      {"M4 greek wheel", m4, 4, kNoLetter, kNoLetter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MachineState m = MakeMachine(c.setup);
+    EXPECT_EQ(m.notch[c.slot][1], c.first);
+    EXPECT_EQ(m.notch[c.slot][2], c.second);
+  }
+}
+
+TEST(Notches, ModelDWheelWithoutFirstNotchHasNoneAtAnyRing) {
+  WheelSet lib = BuiltInWheelSet();
+  lib.notchLetters[2 * 11 - 2] = '@';
+  lib.notchLetters[2 * 11 - 1] = 'K';  // the second letter never counts under D
+  for (Word ring = 0; ring < 26; ++ring) {
+    MachineSetup d = DefaultsOf(Model::D);
+    std::string rings = std::string("AAA") + IndexLetter(ring);
+    d.rings = rings.c_str();
+    MachineState m = MakeMachine(d, lib);
+    EXPECT_EQ(m.notch[1][1], kNoLetter);
+    EXPECT_EQ(m.notch[1][2], kNoLetter);
+  }
+}
+
+TEST(PressKey, KnownCiphertext) {
+  MachineState m = MakeMachine(MachineSetup{});
+  EXPECT_EQ(Type(m, "AAAAA"), "BDZGO");
+  MachineState m4 = MakeMachine(DefaultsOf(Model::M4));
+  EXPECT_EQ(Type(m4, "AAAAA"), "BDZGO");  // Beta at "A" with thin B acts like B
+}
+
+TEST(PressKey, DoubleStepOfTheMiddleWheel) {
+  MachineSetup s;
+  s.basic = "ADU";
+  MachineState m = MakeMachine(s);
+  TraceLine t{};
+  for (const char* want : {"ADV", "AEW", "BFX", "BFY"}) {
+    PressKey(m, t, 0);
+    EXPECT_EQ(Windows(m), want);
+  }
+}
+
+TEST(PressKey, TwoNotchWheelCarriesAtBoth) {
+  MachineSetup s;
+  s.wheels[2] = 7;  // wheel VII (notches Z, M) in slot 1
+  for (char start : {'Z', 'M'}) {
+    std::string basic = std::string("AA") + start;
+    s.basic = basic.c_str();
+    MachineState m = MakeMachine(s);
+    TraceLine t{};
+    PressKey(m, t, 0);
+    EXPECT_EQ(m.position[2], 1) << start;
+  }
+}
+
+TEST(PressKey, SlotThreeNotchAndSlotFourNeverMove) {
+  MachineSetup s = DefaultsOf(Model::M4);
+  s.basic = "CVAA";
+  s.wheels[1] = 3;  // wheel III in slot 3, standing at its notch "V"
+  MachineState m = MakeMachine(s);
+  TraceLine t{};
+  for (int k = 0; k < 1000; ++k) PressKey(m, t, static_cast<Word>(k % 26));
+  EXPECT_EQ(m.position[4], LetterIndex('C'));
+  MachineState d = MakeMachine(DefaultsOf(Model::D));
+  d.position[4] = 7;
+  for (int k = 0; k < 1000; ++k) PressKey(d, t, static_cast<Word>(k % 26));
+  EXPECT_EQ(d.position[4], 7);
+  // Slot 3's notch never turns anything: the left wheel only moves with the
+  // middle wheel's own notch (once per 26 steps of the middle wheel here).
+  MachineSetup left;
+  left.wheels[0] = 3;  // wheel III in slot 3 at its notch "V"
+  left.basic = "VAA";
+  MachineState l = MakeMachine(left);
+  for (int k = 0; k < 26; ++k) PressKey(l, t, 0);
+  EXPECT_EQ(Windows(l), "VBA");
+}
+
+TEST(PressKey, TraceLines) {
+  struct Case {
+    Model model;
+    const char* trace;
+    char out;
+  };
+  const Case cases[] = {
+      {Model::M3, " A [AAB] A>DDF:S:SEC<B = B", 'B'},
+      {Model::M4, "A [AAB] A>DDFC:K:SSEC<B = B", 'B'},
+      {Model::D, " A [AAB] J>RZW:P:BEP<H = H", 'H'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    MachineState m = MakeMachine(DefaultsOf(c.model));
+    TraceLine t{};
+    EXPECT_EQ(IndexLetter(PressKey(m, t, 0)), c.out);
+    EXPECT_EQ(TraceText(t), c.trace);
+    EXPECT_EQ(t.text[t.length], '\0');
+  }
+}
+
+TEST(PressKey, ModelDIgnoresThePlugboard) {
+  MachineSetup plugged = DefaultsOf(Model::D);
+  plugged.plugs = "ABCDEFQW";
+  MachineState a = MakeMachine(DefaultsOf(Model::D)), b = MakeMachine(plugged);
+  const std::string text = "THEQUICKBROWNFOXJUMPSOVERTHELAZYDOG";
+  EXPECT_EQ(Type(a, text), Type(b, text));
+}
+
+MachineSetup RandomSetup(std::mt19937& rng, Model model, std::string& rings, std::string& basic) {
+  MachineSetup s = DefaultsOf(model);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int n = model == Model::M3 ? 3 : 4;
+  for (int k = 0; k < n; ++k) {
+    if (model == Model::D) s.wheels[k] = static_cast<Word>(pick(9, 11));
+    else s.wheels[k] = static_cast<Word>(pick(1, 8));
+  }
+  if (model == Model::M4) s.wheels[0] = static_cast<Word>(pick(12, 13));
+  if (model == Model::M3) s.reflector = static_cast<Word>(pick(1, 2));
+  if (model == Model::M4) s.reflector = static_cast<Word>(pick(3, 4));
+  rings.clear(), basic.clear();
+  for (int k = 0; k < n; ++k) rings += IndexLetter(static_cast<Word>(pick(0, 25)));
+  for (int k = 0; k < n; ++k) basic += IndexLetter(static_cast<Word>(pick(0, 25)));
+  s.rings = rings.c_str(), s.basic = basic.c_str();
+  return s;
+}
+
+// The machine is its own inverse and never maps a letter to itself.
+TEST(PressKey, RandomSettingsAreReciprocal) {
+  std::mt19937 rng(1234);
+  for (Model model : {Model::D, Model::M3, Model::M4}) {
+    for (int round = 0; round < 200; ++round) {
+      std::string rings, basic;
+      MachineSetup s = RandomSetup(rng, model, rings, basic);
+      std::string plugs;
+      if (model != Model::D) {
+        std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::shuffle(letters.begin(), letters.end(), rng);
+        plugs = letters.substr(0, 2 * std::uniform_int_distribution<int>(0, 13)(rng));
+        s.plugs = plugs.c_str();
+      }
+      std::string text;
+      for (int k = 0; k < 60; ++k) text += IndexLetter(static_cast<Word>(rng() % 26));
+      MachineState enc = MakeMachine(s), dec = MakeMachine(s);
+      const std::string cipher = Type(enc, text);
+      for (size_t k = 0; k < text.size(); ++k)
+        ASSERT_NE(cipher[k], text[k]) << "model " << static_cast<int>(model) << " round " << round;
+      ASSERT_EQ(Type(dec, cipher), text) << "model " << static_cast<int>(model) << " round " << round;
+    }
+  }
+}
+
+TEST(Trace, AppendStopsAtForty) {
+  TraceLine t{};
+  ResetTrace(t);
+  for (int k = 0; k < 45; ++k) AppendTrace(t, static_cast<char>('a' + k % 26));
+  EXPECT_EQ(t.length, 40);
+  EXPECT_EQ(t.text[39], 'a' + 39 % 26);
+  EXPECT_EQ(t.text[40], '\0');
+}
+
+TEST(StepBack, UndoesKeyPresses) {
+  MachineState m = MakeMachine(MachineSetup{});
+  const std::string first = Type(m, "HELLO");
+  for (int k = 0; k < 5; ++k) StepBack(m);
+  EXPECT_EQ(Windows(m), "AAA");
+  EXPECT_EQ(Type(m, "HELLO"), first);
+
+  MachineSetup s;
+  s.basic = "ADU";
+  MachineState d = MakeMachine(s);
+  Type(d, "XXX");
+  EXPECT_EQ(Windows(d), "BFX");
+  for (const char* want : {"AEW", "ADV", "ADU"}) {
+    StepBack(d);
+    EXPECT_EQ(Windows(d), want);
+  }
+}
+
+TEST(StepBack, FirstCommandAfterStart) {
+  MachineSetup s;
+  MachineState m = MakeMachine(s);
+  StepBack(m);
+  EXPECT_EQ(Windows(m), "AAZ");
+  s.basic = "AEA";  // middle wheel II at its notch "E"
+  MachineState n = MakeMachine(s);
+  StepBack(n);
+  EXPECT_EQ(Windows(n), "ZEZ");
+}
+
+TEST(StepBack, TwentySixBacksRestoreEveryWindow) {
+  std::mt19937 rng(99);
+  for (Model model : {Model::D, Model::M3, Model::M4}) {
+    for (int round = 0; round < 50; ++round) {
+      std::string rings, basic;
+      MachineState m = MakeMachine(RandomSetup(rng, model, rings, basic));
+      TraceLine t{};
+      for (int k = 0; k < 40; ++k) PressKey(m, t, 0);  // history from earlier presses too
+      Word seen[27][5];
+      for (int k = 0; k < 26; ++k) {
+        std::copy(m.position, m.position + 5, seen[k]);
+        PressKey(m, t, static_cast<Word>(k));
+      }
+      for (int k = 25; k >= 0; --k) {
+        StepBack(m);
+        for (int i = 1; i <= 4; ++i) ASSERT_EQ(m.position[i], seen[k][i]) << "back " << 26 - k;
+      }
+    }
+  }
+}
+
+TEST(StepBack, AfterModelChoiceHistoryIsClear) {
+  MachineSetup s;
+  s.basic = "AAV";
+  MachineState m = MakeMachine(s);
+  Type(m, "X");  // ABW: the middle wheel moved
+  ClearStepHistory(m);
+  StepBack(m);
+  EXPECT_EQ(Windows(m), "ABV");
+  // With the middle wheel at its notch the left wheel still goes back.
+  s.basic = "ADU";
+  MachineState n = MakeMachine(s);
+  Type(n, "XX");  // ADV, AEW
+  ClearStepHistory(n);
+  StepBack(n);
+  EXPECT_EQ(Windows(n), "ZEV");
+}
+
+TEST(Reset, ReturnsEverySlotAndKeepsHistory) {
+  MachineSetup s = DefaultsOf(Model::M4);
+  s.basic = "BADU";
+  MachineState m = MakeMachine(s);
+  Type(m, "XYZ");
+  m.position[4] = 9;
+  ResetPositions(m);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(m.position[i], m.basicSetting[i]);
+  // The flags of the presses before the reset still steer Back.
+  StepBack(m);
+  EXPECT_EQ(Windows(m), "ADT");
+  EXPECT_EQ(m.position[4], LetterIndex('B'));
+}
+
+}  // namespace
+}  // namespace tromlex
