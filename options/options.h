@@ -1,0 +1,59 @@
+// The option language: one-letter options that set up the machine and the run.
+//
+// ApplyOptions never reports an error: a malformed argument is completed with
+// defaults, a character without meaning is skipped.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/machine.h"
+#include "runtime/console.h"
+#include "runtime/file.h"
+
+namespace tromlex {
+
+struct RunOptions {
+  bool interactive = true;
+  bool debug = false;
+  bool toTarget = false;
+  bool singleTarget = false;
+  std::uint16_t targetCount = 0;
+  char targetName[kTextSize] = {};
+  TextFile targetFile;  // written through its own 4096-byte buffer
+  std::uint16_t autoKeyMode = 0;  // 0 none; 1, 2 the two message-key procedures
+  bool sameLetterKeys = false;
+  bool explicitKey = false;
+  Word messageKey[5] = {};  // slots 1-4, as given with the A option
+  std::uint16_t delayMs = 500;
+  bool statusShown = false;
+  bool wiringShown = false;
+  std::uint16_t firstWheelColumn = 31;
+};
+
+struct RedrawSet {
+  bool redrawFrames = false;  // the number of wheels may have changed
+  bool rebuildTables = false; // wheel order or ring settings changed
+  bool redrawLetters = false; // wheel positions changed
+};
+
+// What an option string acts on. plugboardWindow stays kNoWindow until the
+// interactive window set exists.
+struct OptionContext {
+  MachineState& machine;
+  const WheelSet& wheels;
+  RunOptions& run;
+  Console& console;
+  WindowHandle plugboardWindow = kNoWindow;
+};
+
+RedrawSet ApplyOptions(OptionContext& context, const char* text);
+
+// The usage text, in the form of the current mode.
+void ShowUsage(Console& console, bool interactive);
+
+// The labelled settings block and the 13-entry plugboard pair list; both write
+// at the current output position of the current window.
+void WriteSettingsReport(Console& console, const MachineState& machine, const RunOptions& run);
+void WritePlugboardPairs(Console& console, const MachineState& machine);
+
+}  // namespace tromlex
