@@ -1,10 +1,10 @@
 #include "engine/config.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "runtime/file.h"
 #include "runtime/services.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace tromlex {
 

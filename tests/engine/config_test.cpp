@@ -1,13 +1,12 @@
 #include "engine/config.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "tests/engine/test_machine.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -161,7 +160,7 @@ TEST(ReadWheelConfig, GarbageStillGivesLetters) {
 
 TEST(NonPermutation, UnwiredContactsPassStraightThrough) {
   WheelSet lib = BuiltInWheelSet();
-  std::memset(lib.wheelWiring[3], 0, 26);      // empty wheel III in slot 1
+  std::memset(lib.wheelWiring[3], 0, 26);  // empty wheel III in slot 1
   std::memcpy(lib.reflectorWiring[1], "YRUHQSLDPXNGOKMIEBFZCWVJA?", 26);  // Z unwired
   MachineState m = test::MakeMachine(test::MachineSetup{}, lib);
   for (Word j = 0; j < 26; ++j) {
