@@ -1,7 +1,7 @@
 // Nanoseconds per key press for each model.
-#include <benchmark/benchmark.h>
-
 #include "engine/machine.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -34,6 +34,9 @@ void BM_PressKey(benchmark::State& state) {
   }
   state.SetLabel(state.range(0) == 0 ? "D" : state.range(0) == 1 ? "M3" : "M4");
 }
-BENCHMARK(BM_PressKey)->Arg(static_cast<int>(Model::D))->Arg(static_cast<int>(Model::M3))->Arg(static_cast<int>(Model::M4));
+BENCHMARK(BM_PressKey)
+    ->Arg(static_cast<int>(Model::D))
+    ->Arg(static_cast<int>(Model::M3))
+    ->Arg(static_cast<int>(Model::M4));
 
 }  // namespace

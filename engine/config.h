@@ -5,9 +5,9 @@
 // file is validated: the machine copes with any wiring (see machine.cpp).
 #pragma once
 
-#include <cstddef>
-
 #include "engine/machine.h"
+
+#include <cstddef>
 
 namespace tromlex {
 

@@ -99,7 +99,8 @@ void BuildWheelTables(MachineState& machine, const WheelSet& wheels) {
     Word ring = Mod26(machine.ringSetting[i]);
     Word* forward = machine.forwardOffset[i];
     Word* backward = machine.backwardOffset[i];
-    for (Word j = 0; j < 26; ++j) forward[Mod26(ring + j)] = Mod26(WiredContact(wiring[j], j) + 26 - j);
+    for (Word j = 0; j < 26; ++j)
+      forward[Mod26(ring + j)] = Mod26(WiredContact(wiring[j], j) + 26 - j);
     // A wiring from the file need not be a permutation. Start from straight
     // through, so a left-hand contact that no right-hand contact reaches still
     // leads somewhere; where several reach it, the last one wins.

@@ -30,15 +30,15 @@ struct WheelSet {
 };
 
 struct MachineState {
-  Word position[5];       // slots 1-4 (index 0 unused)
-  Word basicSetting[5];   // "Grundstellung"
-  Word wheelOrder[5];     // "Walzenlage": library wheel number 1-13
-  Word ringSetting[5];    // "Ringstellung", 0 = "A"
-  Word notch[5][3];       // "Kerben": notch[i][1], notch[i][2]; 26 = none
-  Word reflectorChoice;   // 0-4
-  Word wheelCount;        // 3 or 4
-  char plugboard[26];     // "Steckerbrett": letter each socket is cabled to
-  Word reflector[26];     // "Umkehrwalze" as letter indices
+  Word position[5];            // slots 1-4 (index 0 unused)
+  Word basicSetting[5];        // "Grundstellung"
+  Word wheelOrder[5];          // "Walzenlage": library wheel number 1-13
+  Word ringSetting[5];         // "Ringstellung", 0 = "A"
+  Word notch[5][3];            // "Kerben": notch[i][1], notch[i][2]; 26 = none
+  Word reflectorChoice;        // 0-4
+  Word wheelCount;             // 3 or 4
+  char plugboard[26];          // "Steckerbrett": letter each socket is cabled to
+  Word reflector[26];          // "Umkehrwalze" as letter indices
   Word forwardOffset[5][26];   // slot 0: model D entry table; 1-4: wheels
   Word backwardOffset[5][26];  // slots 1-4; values 1-26, 26 meaning offset 0
   bool isModelD, isModelM3, isModelM4;

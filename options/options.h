@@ -5,11 +5,11 @@
 // defaults, a character without meaning is skipped.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/machine.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
+
+#include <cstdint>
 
 namespace tromlex {
 
@@ -20,7 +20,7 @@ struct RunOptions {
   bool singleTarget = false;
   std::uint16_t targetCount = 0;
   char targetName[kTextSize] = {};
-  TextFile targetFile;  // written through its own 4096-byte buffer
+  TextFile targetFile;            // written through its own 4096-byte buffer
   std::uint16_t autoKeyMode = 0;  // 0 none; 1, 2 the two message-key procedures
   bool sameLetterKeys = false;
   bool explicitKey = false;
@@ -32,9 +32,9 @@ struct RunOptions {
 };
 
 struct RedrawSet {
-  bool redrawFrames = false;  // the number of wheels may have changed
-  bool rebuildTables = false; // wheel order or ring settings changed
-  bool redrawLetters = false; // wheel positions changed
+  bool redrawFrames = false;   // the number of wheels may have changed
+  bool rebuildTables = false;  // wheel order or ring settings changed
+  bool redrawLetters = false;  // wheel positions changed
 };
 
 // What an option string acts on. plugboardWindow stays kNoWindow until the

@@ -1,13 +1,13 @@
 #include "engine/config.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "runtime/services.h"
 #include "tests/engine/test_machine.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -161,7 +161,7 @@ TEST(ReadWheelConfig, GarbageStillGivesLetters) {
 
 TEST(NonPermutation, UnwiredContactsPassStraightThrough) {
   WheelSet lib = BuiltInWheelSet();
-  std::memset(lib.wheelWiring[3], 0, 26);      // empty wheel III in slot 1
+  std::memset(lib.wheelWiring[3], 0, 26);  // empty wheel III in slot 1
   std::memcpy(lib.reflectorWiring[1], "YRUHQSLDPXNGOKMIEBFZCWVJA?", 26);  // Z unwired
   MachineState m = test::MakeMachine(test::MachineSetup{}, lib);
   for (Word j = 0; j < 26; ++j) {
@@ -205,6 +205,18 @@ TEST_F(LoadWheelSetTest, FileReplacesTheWholeLibrary) {
   EXPECT_EQ(Entry(w.wheelWiring[1]), "BDFHJLCPRTXVZNYEIWGAKMUSQO");
   EXPECT_EQ(Entry(w.wheelWiring[2]), kEmpty);
   EXPECT_EQ(Entry(w.reflectorWiring[1]), kEmpty);
+}
+
+TEST_F(LoadWheelSetTest, OverlongPathIsRefusedNotCut) {
+  WheelSet w{};
+  bool read = false;
+  const std::string path = "/" + std::string(78, 'p');  // 79 + ".CFG" does not fit
+  try {
+    LoadWheelSet(path.c_str(), w, read);
+    FAIL() << "an overlong configuration path was accepted";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 2);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "engine/machine.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
 #include "tests/engine/test_machine.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
 
 using test::DefaultsOf;
-using test::MakeMachine;
 using test::MachineSetup;
+using test::MakeMachine;
 using test::Type;
 using test::Windows;
 
@@ -199,8 +198,10 @@ MachineSetup RandomSetup(std::mt19937& rng, Model model, std::string& rings, std
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int n = model == Model::M3 ? 3 : 4;
   for (int k = 0; k < n; ++k) {
-    if (model == Model::D) s.wheels[k] = static_cast<Word>(pick(9, 11));
-    else s.wheels[k] = static_cast<Word>(pick(1, 8));
+    if (model == Model::D)
+      s.wheels[k] = static_cast<Word>(pick(9, 11));
+    else
+      s.wheels[k] = static_cast<Word>(pick(1, 8));
   }
   if (model == Model::M4) s.wheels[0] = static_cast<Word>(pick(12, 13));
   if (model == Model::M3) s.reflector = static_cast<Word>(pick(1, 2));
@@ -232,7 +233,8 @@ TEST(PressKey, RandomSettingsAreReciprocal) {
       const std::string cipher = Type(enc, text);
       for (size_t k = 0; k < text.size(); ++k)
         ASSERT_NE(cipher[k], text[k]) << "model " << static_cast<int>(model) << " round " << round;
-      ASSERT_EQ(Type(dec, cipher), text) << "model " << static_cast<int>(model) << " round " << round;
+      ASSERT_EQ(Type(dec, cipher), text)
+          << "model " << static_cast<int>(model) << " round " << round;
     }
   }
 }

@@ -3,10 +3,10 @@
 // slot first.
 #pragma once
 
+#include "engine/machine.h"
+
 #include <cstring>
 #include <string>
-
-#include "engine/machine.h"
 
 namespace tromlex::test {
 
@@ -21,7 +21,8 @@ struct MachineSetup {
   const char* plugs = "";  // pairs such as "ABCD"
 };
 
-inline MachineState MakeMachine(const MachineSetup& s, const WheelSet& library = BuiltInWheelSet()) {
+inline MachineState MakeMachine(const MachineSetup& s,
+                                const WheelSet& library = BuiltInWheelSet()) {
   MachineState m{};
   BuildEntryTable(m);
   m.isModelD = s.model == Model::D;
