@@ -28,4 +28,4 @@ tromlex_require_packages() {
 TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev)
 # What the tests need on top: GoogleTest, Google Benchmark, tmux for the
 # real-terminal tests, clang with libFuzzer for the fuzz targets.
-TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
+TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev)

@@ -44,18 +44,22 @@ class TmuxSession {
   TmuxSession() {
     socket_ = "tromlex-test-" + std::to_string(getpid());
     config_ = testing::TempDir() + socket_ + ".conf";
+    status_ = testing::TempDir() + socket_ + ".status";
     // No status line, so the pane has all 25 rows.
-    // The pane stays after the program ends, so its exit status can be read.
-    std::ofstream(config_) << "set -g status off\nset -g default-size 80x25\n"
-                              "set -g remain-on-exit on\n";
+    std::ofstream(config_) << "set -g status off\nset -g default-size 80x25\n";
   }
   ~TmuxSession() {
     RunShell(Tmux() + " kill-server 2>/dev/null");
     std::remove(config_.c_str());
+    std::remove(status_.c_str());
   }
   std::string Tmux() const { return "tmux -L " + socket_ + " -f " + config_; }
+  // The program runs under a shell that records its exit status in a file:
+  // tmux itself may be slow to notice a pane's program has ended.
   bool Start(const std::string& command) {
-    return std::system((Tmux() + " new-session -d -s probe -x 80 -y 25 '" + command + "'").c_str()) ==
+    std::remove(status_.c_str());
+    const std::string wrapped = command + "; echo $? > " + status_;
+    return std::system((Tmux() + " new-session -d -s probe -x 80 -y 25 '" + wrapped + "'").c_str()) ==
            0;
   }
   void Command(const std::string& arguments) const { RunShell(Tmux() + " " + arguments); }
@@ -72,19 +76,27 @@ class TmuxSession {
   // The exit status of the program in the pane once it has ended, or "".
   std::string WaitForExitStatus() const {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string status = RunShell(Tmux() + " display-message -p -t probe '#{pane_dead_status}'");
+      std::string status = RunShell("cat " + status_ + " 2>/dev/null");
       status.erase(status.find_last_not_of("\n") + 1);
       if (!status.empty()) return status;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
   }
+  // The program itself, the child of the pane's shell.
+  std::string ProgramPid() const {
+    std::string shell = RunShell(Tmux() + " display-message -p -t probe '#{pane_pid}'");
+    shell.erase(shell.find_last_not_of("\n") + 1);
+    std::string pid = RunShell("pgrep -P " + shell);
+    pid.erase(pid.find_last_not_of("\n") + 1);
+    return pid;
+  }
   std::string Capture(bool escapes) const {
     return RunShell(Tmux() + " capture-pane -p -t probe" + (escapes ? " -e" : "") + " 2>/dev/null");
   }
 
  private:
-  std::string socket_, config_;
+  std::string socket_, config_, status_;
 };
 
 TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {
@@ -125,7 +137,7 @@ TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {
 
   // SIGTERM while the program waits for a key: it ends at once, cleanly,
   // with 128 + the signal.
-  const std::string pid = RunShell(tmux.Tmux() + " display-message -p -t probe '#{pane_pid}'");
+  const std::string pid = tmux.ProgramPid();
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   EXPECT_EQ(tmux.WaitForExitStatus(), "143");
