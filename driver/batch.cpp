@@ -70,6 +70,28 @@ std::size_t ExtensionStart(const char* text, std::size_t from) {
   return end;
 }
 
+bool IsTypedName(const char* name) { return !HasWildcards(name + DirectoryLength(name)); }
+
+// A name typed without wildcards stands for one file. The search matches it
+// without regard to case, so where brief.txt and brief.TXT both exist it is
+// the one spelt as typed that is meant; otherwise the first that matches.
+bool FindTypedName(const char* name, DirEntry& entry) {
+  if (!ReadFirstEntry(name, entry)) return false;
+  const DirEntry first = entry;
+  const char* typed = name + DirectoryLength(name);
+  do {
+    if (std::strcmp(entry.name, typed) == 0) return true;
+  } while (ReadNextEntry(entry));
+  entry = first;
+  return true;
+}
+
+bool FindFirst(const char* name, DirEntry& entry) {
+  return IsTypedName(name) ? FindTypedName(name, entry) : ReadFirstEntry(name, entry);
+}
+
+bool FindNext(const char* name, DirEntry& entry) { return !IsTypedName(name) && ReadNextEntry(entry); }
+
 bool IsEarlier(const DirEntry& entry, Stamp stamp) {
   return entry.date < stamp.date || (entry.date == stamp.date && entry.time < stamp.time);
 }
@@ -126,8 +148,8 @@ void CheckBeforeWriting(BatchRun& run) {
     DirEntry entry;
     for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
          name = NextSourceName(run.line, cursor)) {
-      if (!ReadFirstEntry(name, entry)) continue;
-      while (ReadNextEntry(entry)) {
+      if (!FindFirst(name, entry)) continue;
+      while (FindNext(name, entry)) {
       }
     }
     return;
@@ -136,7 +158,7 @@ void CheckBeforeWriting(BatchRun& run) {
   DirEntry entry;
   for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
        name = NextSourceName(run.line, cursor)) {
-    if (!ReadFirstEntry(name, entry)) continue;
+    if (!FindFirst(name, entry)) continue;
     const std::size_t dirLength = DirectoryLength(name);
     if (run.numbered) {
       char target[kTextSize];
@@ -159,7 +181,7 @@ void CheckBeforeWriting(BatchRun& run) {
       if (!DeriveTargetName(entry.path, pathDirLength, target))
         RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
       if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
-    } while (ReadNextEntry(entry));
+    } while (FindNext(name, entry));
   }
 }
 
@@ -371,7 +393,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   DirEntry entry;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (!ReadFirstEntry(name, entry)) {
+    if (!FindFirst(name, entry)) {
       ReportNotFound(run, name);
       ++missing;
       continue;
@@ -380,7 +402,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
       FileStampNow(run.startStamp.date, run.startStamp.time);
       run.startTaken = true;
     }
-    const bool typedName = !HasWildcards(name + DirectoryLength(name));
+    const bool typedName = IsTypedName(name);
     if (run.numbered) {
       NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
       for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, entry);
@@ -394,7 +416,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
         ProcessSource(run, entry);
       }
       first = false;
-    } while (ReadNextEntry(entry));
+    } while (FindNext(name, entry));
   }
   if (options.singleTarget && IsOpen(options.targetFile)) CloseFile(options.targetFile);
   return missing > 0 ? 1 : 0;
