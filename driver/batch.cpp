@@ -1,15 +1,15 @@
 #include "driver/batch.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
 #include "driver/message_key.h"
 #include "engine/machine.h"
 #include "options/banner.h"
 #include "options/options.h"
 #include "runtime/services.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace tromlex {
 
@@ -32,8 +32,8 @@ struct BatchRun {
   Session& session;
   Console& console;
   const CommandLine& line;
-  bool numbered = false;  // numbered targets, all from the first file found
-  bool perSource = false; // one target beside each source
+  bool numbered = false;   // numbered targets, all from the first file found
+  bool perSource = false;  // one target beside each source
   std::size_t dirLength = 0;
   std::size_t digitPlace = 0;
   Stamp startStamp;
@@ -90,7 +90,9 @@ bool FindFirst(const char* name, DirEntry& entry) {
   return IsTypedName(name) ? FindTypedName(name, entry) : ReadFirstEntry(name, entry);
 }
 
-bool FindNext(const char* name, DirEntry& entry) { return !IsTypedName(name) && ReadNextEntry(entry); }
+bool FindNext(const char* name, DirEntry& entry) {
+  return !IsTypedName(name) && ReadNextEntry(entry);
+}
 
 bool IsEarlier(const DirEntry& entry, Stamp stamp) {
   return entry.date < stamp.date || (entry.date == stamp.date && entry.time < stamp.time);
@@ -121,7 +123,8 @@ bool IsSameFile(const char* path, const DirEntry& entry) {
   EndProgram(2);
 }
 
-[[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char* extension) {
+[[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
+                                   const char* extension) {
   char name[kTextSize + 8] = {};
   std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
   std::memcpy(name, stemSource, length);
@@ -138,8 +141,10 @@ void CheckBeforeWriting(BatchRun& run) {
   if (run.numbered && options.targetCount > kMaxNumberedTargets) {
     char message[120];
     std::snprintf(message, sizeof message,
-                  "Es gehen h\xC3\xB6" "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
-                  static_cast<unsigned>(kMaxNumberedTargets), static_cast<unsigned>(options.targetCount));
+                  "Es gehen h\xC3\xB6"
+                  "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
+                  static_cast<unsigned>(kMaxNumberedTargets),
+                  static_cast<unsigned>(options.targetCount));
     Refuse(message);
   }
   if (!run.numbered && !run.perSource) {
@@ -166,9 +171,10 @@ void CheckBeforeWriting(BatchRun& run) {
       if (!NumberedBaseName(name, dirLength, target, digitPlace))
         RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
       if (HasWildcards(target))
-        RefusePath("Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
-                   "er darf kein * und kein ? enthalten:",
-                   name);
+        RefusePath(
+            "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
+            "er darf kein * und kein ? enthalten:",
+            name);
       for (unsigned k = 1; k <= options.targetCount; ++k) {
         NextNumberedName(target, digitPlace);
         if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
@@ -288,7 +294,9 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
 // screen; the further matches of a pattern are passed over silently, as the
 // stamp rule does.
 void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
-  run.console.WriteString("\x9A" "bersprungen: ");
+  run.console.WriteString(
+      "\x9A"
+      "bersprungen: ");
   run.console.WriteString(entry.name);
   run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
   run.console.WriteLine();
@@ -315,7 +323,8 @@ std::size_t DirectoryLength(const char* pattern) {
   return length;
 }
 
-bool DeriveTargetName(const char* sourcePath, std::size_t dirLength, char (&targetName)[kTextSize]) {
+bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
+                      char (&targetName)[kTextSize]) {
   const std::size_t p = ExtensionStart(sourcePath, dirLength);
   if (p + 4 > kMaxText) return false;
   const char* q = sourcePath + p;

@@ -3,12 +3,12 @@
 // machine when a test deciphers what the program wrote.
 #pragma once
 
-#include <string>
-
 #include "engine/machine.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
+
+#include <string>
 
 namespace tromlex {
 
@@ -43,7 +43,8 @@ inline std::string BasicSetting(const MachineState& m) {
 }
 
 // Sets the wheels to start (leftmost slot first) and deciphers text on m.
-inline std::string DecipherFrom(MachineState& m, const std::string& start, const std::string& text) {
+inline std::string DecipherFrom(MachineState& m, const std::string& start,
+                                const std::string& text) {
   TraceLine trace{};
   const int n = m.wheelCount;
   for (int i = 0; i < n; ++i) m.position[n - i] = LetterIndex(start[static_cast<std::size_t>(i)]);

@@ -1,10 +1,6 @@
 // The built program, run in scratch directories: screen output and the files
 // it leaves behind, against golden fixtures, and the ciphertext it writes
 // deciphered on a machine of our own.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +13,9 @@
 #include <vector>
 
 #include "tests/driver/batch_setup.h"
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 
 namespace tromlex {
 namespace {
@@ -72,11 +71,13 @@ class Scratch {
         fs::create_directories(root_ / "work" / name);
       } else {
         WriteBytes(root_ / "work" / name, bytes);
-        fs::last_write_time(root_ / "work" / name, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        fs::last_write_time(root_ / "work" / name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
       }
     }
     for (const std::string& name : future)
-      fs::last_write_time(root_ / "work" / name, fs::file_time_type::clock::now() + std::chrono::hours(1));
+      fs::last_write_time(root_ / "work" / name,
+                          fs::file_time_type::clock::now() + std::chrono::hours(1));
   }
   ~Scratch() {
     std::error_code ignored;
@@ -87,7 +88,7 @@ class Scratch {
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-            const std::string& program = TROMLEX_BINARY) const {
+                  const std::string& program = TROMLEX_BINARY) const {
     const Files before = Snapshot(Work());
     WriteBytes(root_ / "keys", keys);
     std::string command = "cd " + Quote(Work().string()) + " && " + Quote(program);
@@ -151,7 +152,11 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
   const std::string longName(78, 'n');
   const GoldenCase cases[] = {
       {"screen", {{"A.TXT", kText}}, {"A.TXT"}, "", 0, nullptr},
-      {"screen_debug", {{"A.TXT", "Ab\nc"}}, {"-D", "A.TXT"}, "xyz", 0,
+      {"screen_debug",
+       {{"A.TXT", "Ab\nc"}},
+       {"-D", "A.TXT"},
+       "xyz",
+       0,
        [](const RunResult& r) { EXPECT_EQ(r.screen.substr(r.screen.size() - 2), "\n\n"); }},
       {"screen_debug_hash", {{"A.TXT", "Abc"}}, {"-D", "A.TXT"}, "x#", 0, nullptr},
       {"per_source",
@@ -161,45 +166,85 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
         {"E.TXT", ""},
         {"L.TXT", "\n\n"},
         {"Z.TXT", std::string("Vor\x1a") + "Nach\n"}},
-       {"-Z", "A.TXT", "b.ema", "noext", "E.TXT", "L.TXT", "Z.TXT"}, "", 0,
+       {"-Z", "A.TXT", "b.ema", "noext", "E.TXT", "L.TXT", "Z.TXT"},
+       "",
+       0,
        [](const RunResult& r) {
          EXPECT_EQ(r.changed.at("E.EMA"), "");
          EXPECT_EQ(r.changed.at("L.EMA"), "\r\n\r\n");
          EXPECT_EQ(r.changed.at("Z.EMA").size(), 3u);
        }},
       {"pattern_skips_hidden_and_directories",
-       {{"A.TXT", "Eins\n"}, {"B.txt", "Zwei\n"}, {".H.TXT", "versteckt\n"}, {"D.TXT/", ""},
-        {"sub/C.TXT", "tiefer\n"}, {"later.TXT", "noch nicht\n"}},
-       {"-Z", "*.*"}, "", 0, nullptr, {"later.TXT"}},
+       {{"A.TXT", "Eins\n"},
+        {"B.txt", "Zwei\n"},
+        {".H.TXT", "versteckt\n"},
+        {"D.TXT/", ""},
+        {"sub/C.TXT", "tiefer\n"},
+        {"later.TXT", "noch nicht\n"}},
+       {"-Z", "*.*"},
+       "",
+       0,
+       nullptr,
+       {"later.TXT"}},
       {"typed_name_takes_the_file_spelt_so",
        {{"brief.txt", "klein\n"}, {"brief.TXT", "gross\n"}, {"Other.Txt", "anders\n"}},
-       {"-Z", "brief.txt", "other.txt"}, "", 0, nullptr},
-      {"fresh_target_not_read_back", {{"A.TXT", kText}, {"A.EMA", "ALTER INHALT\n"}},
-       {"-Z", "A.TXT", "A.EMA"}, "", 0,
+       {"-Z", "brief.txt", "other.txt"},
+       "",
+       0,
+       nullptr},
+      {"fresh_target_not_read_back",
+       {{"A.TXT", kText}, {"A.EMA", "ALTER INHALT\n"}},
+       {"-Z", "A.TXT", "A.EMA"},
+       "",
+       0,
        [](const RunResult& r) { EXPECT_EQ(r.changed.count("A.TXT"), 0u); }},
-      {"numbered", {{"X.TXT", "Geheim\n"}}, {"-Z3", "X.TXT"}, "", 0,
+      {"numbered",
+       {{"X.TXT", "Geheim\n"}},
+       {"-Z3", "X.TXT"},
+       "",
+       0,
        [](const RunResult& r) {
          // The key stream runs on from one numbered file to the next.
          EXPECT_NE(r.changed.at("X.001"), r.changed.at("X.002"));
          EXPECT_NE(r.changed.at("X.002"), r.changed.at("X.003"));
        }},
-      {"common_target", {{"A.TXT", "Eins\n"}, {"B.TXT", "Zwei"}, {"C.TXT", "Drei"}},
-       {"-ZOUT.EMA", "A.TXT", "B.TXT", "C.TXT"}, "", 0, nullptr},
+      {"common_target",
+       {{"A.TXT", "Eins\n"}, {"B.TXT", "Zwei"}, {"C.TXT", "Drei"}},
+       {"-ZOUT.EMA", "A.TXT", "B.TXT", "C.TXT"},
+       "",
+       0,
+       nullptr},
       {"debug_target", {{"A.TXT", "Ab\n\nc\n"}}, {"-D", "-ZOUT.TXT", "A.TXT"}, "", 0, nullptr},
-      {"given_key_same_for_every_file", {{"A.TXT", kText}, {"B.TXT", kText}},
-       {"-A1XYZ", "-Z", "A.TXT", "B.TXT"}, "", 0,
+      {"given_key_same_for_every_file",
+       {{"A.TXT", kText}, {"B.TXT", kText}},
+       {"-A1XYZ", "-Z", "A.TXT", "B.TXT"},
+       "",
+       0,
        [](const RunResult& r) { EXPECT_EQ(r.changed.at("A.EMA"), r.changed.at("B.EMA")); }},
       {"help", {}, {"-h"}, "", 0, nullptr},
-      {"help_with_source_creates_named_target", {{"A.TXT", kText}}, {"--help", "-ZOUT", "A.TXT"}, "", 0,
+      {"help_with_source_creates_named_target",
+       {{"A.TXT", kText}},
+       {"--help", "-ZOUT", "A.TXT"},
+       "",
+       0,
        nullptr},
       {"no_match", {}, {"nix.txt"}, "", 1, nullptr},
       {"no_match_leaves_common_target_empty", {}, {"-ZOUT.EMA", "nix*.txt"}, "", 1, nullptr},
-      {"no_match_among_several", {{"A.TXT", kText}}, {"-ZOUT.EMA", "nix.txt", "A.TXT"}, "", 1, nullptr},
+      {"no_match_among_several",
+       {{"A.TXT", kText}},
+       {"-ZOUT.EMA", "nix.txt", "A.TXT"},
+       "",
+       1,
+       nullptr},
       {"version", {}, {"--version"}, "", 0, nullptr},
       {"refuse_numbered_count", {{"X.TXT", kText}}, {"-Z1000", "X.TXT"}, "", 2, nullptr},
       {"refuse_numbered_wildcard", {{"X.TXT", kText}}, {"-Z3", "X*.TXT"}, "", 2, nullptr},
       {"refuse_numbered_over_source", {{"X.001", kText}}, {"-Z3", "X.001"}, "", 2, nullptr},
-      {"refuse_long_target", {{"a.txt", kText}, {longName, kText}}, {"-Z", "a.txt", longName}, "", 2,
+      {"refuse_long_target",
+       {{"a.txt", kText}, {longName, kText}},
+       {"-Z", "a.txt", longName},
+       "",
+       2,
        nullptr},
       {"refuse_long_source", {}, {std::string(82, 's')}, "", 2, nullptr},
       {"interactive_needs_terminal", {}, {"-M4"}, "", 2, nullptr},
@@ -243,7 +288,10 @@ TEST(Batch, EquivalentSourcesGiveEqualTargets) {
   };
   const Case cases[] = {
       {"case and punctuation", "Hallo, Welt! 1945\n", "HALLOWELT\n"},
-      {"umlauts and sharp s", "Gr\xc3\xbc\xc3\x9f" "e, M\x81nchen\n", "GREMNCHEN\n"},
+      {"umlauts and sharp s",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e, M\x81nchen\n",
+       "GREMNCHEN\n"},
       {"carriage returns", "Ein\r\nZwei\r\n", "Ein\nZwei\n"},
       {"Ctrl-Z ends the text", std::string("Text\x1a") + "Rest\n", "Text"},
   };
@@ -308,7 +356,7 @@ TEST(Batch, MessageKeyFormsDecipher) {
     bool indicator;   // mode 2
   };
   const Case cases[] = {
-      {"-GQWE", "-A1XYZ", "XYZ", false},      {"-GQWE", "-A2XYZ", "XYZ", true},
+      {"-GQWE", "-A1XYZ", "XYZ", false},         {"-GQWE", "-A2XYZ", "XYZ", true},
       {"-M4 -WC521 -UC", "-A1", nullptr, false}, {"-M4 -RABCD", "-A2KEYS", "KEYS", true},
       {"-MD -GZZZZ", "-A1QRST", "QRST", false},  {"-MD", "-A2", nullptr, true},
       {"-WB135 -SABCD", "-A2", nullptr, true},
@@ -415,9 +463,12 @@ TEST(Batch, DecipheringTheTargetGivesBackTheSource) {
         const int length = pick(70);
         for (int i = 0; i < length; ++i) {
           const int kind = pick(10);
-          if (kind < 6) text += static_cast<char>('A' + pick(26));
-          else if (kind < 8) text += static_cast<char>('a' + pick(26));
-          else text += noise[static_cast<std::size_t>(pick(static_cast<int>(noise.size())))];
+          if (kind < 6)
+            text += static_cast<char>('A' + pick(26));
+          else if (kind < 8)
+            text += static_cast<char>('a' + pick(26));
+          else
+            text += noise[static_cast<std::size_t>(pick(static_cast<int>(noise.size())))];
         }
         text += pick(3) == 0 ? "\r\n" : "\n";
       }

@@ -1,17 +1,17 @@
 #include "driver/message_key.h"
 
-#include <gtest/gtest.h>
+#include "driver/batch.h"
+#include "engine/machine.h"
+#include "options/options.h"
+#include "runtime/headless.h"
+#include "runtime/services.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "driver/batch.h"
-#include "engine/machine.h"
-#include "options/options.h"
-#include "runtime/headless.h"
 #include "tests/driver/batch_setup.h"
-#include "runtime/services.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -29,11 +29,16 @@ TEST(MessageKey, WrittenKeyDeciphersToTheKeyTwiceAndSetsTheWheels) {
     const char* key;              // nullptr: random
   };
   const Case cases[] = {
-      {"A1XYZ GQWE", 0, "XYZ"},           {"M4 A1QRST GBCDE", 0, "QRST"},
-      {"MD A1QRST RBCDE", 0, "QRST"},     {"A2XYZ", 3, "XYZ"},
-      {"M4 WC521 UC A2KEYS", 4, "KEYS"},  {"MD A2QRST", 4, "QRST"},
-      {"A1X", 0, "XAA"},                  {"A1", 0, nullptr},
-      {"M4 A2", 4, nullptr},              {"MD A1", 0, nullptr},
+      {"A1XYZ GQWE", 0, "XYZ"},
+      {"M4 A1QRST GBCDE", 0, "QRST"},
+      {"MD A1QRST RBCDE", 0, "QRST"},
+      {"A2XYZ", 3, "XYZ"},
+      {"M4 WC521 UC A2KEYS", 4, "KEYS"},
+      {"MD A2QRST", 4, "QRST"},
+      {"A1X", 0, "XAA"},
+      {"A1", 0, nullptr},
+      {"M4 A2", 4, nullptr},
+      {"MD A1", 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
