@@ -251,7 +251,6 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   RunOptions& options = session.run;
   Console& console = run.console;
 
-  StopIfAsked(run);
   if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
   run.dirLength = DirectoryLength(entry.path);
   OpenRead(sourceFile, entry.path);
@@ -288,6 +287,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   }
   CloseFile(sourceFile);
   ++run.filesDone;
+  StopIfAsked(run);  // also between files without letters
 }
 
 // A name typed without wildcards that is passed over is said so on the
