@@ -8,6 +8,17 @@ namespace {
 
 inline Word Mod26(unsigned value) { return static_cast<Word>(value % 26); }
 
+// Position after a run: p mod 26 for every p a run can reach (0-51).
+constexpr auto kWrap = [] {
+  struct {
+    std::uint8_t value[52];
+    constexpr std::uint8_t operator[](std::size_t p) const { return value[p]; }
+    constexpr const std::uint8_t* operator+(std::size_t p) const { return value + p; }
+  } wrap{};
+  for (std::size_t p = 0; p < 52; ++p) wrap.value[p] = static_cast<std::uint8_t>(p % 26);
+  return wrap;
+}();
+
 // The same arithmetic as the signal path of PressKey, so that tables from a
 // configuration file that are not permutations give the same letters.
 inline Word Contact(char ch, Word contact) {
@@ -55,12 +66,16 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
   }
   for (Word q = 0; q < 52; ++q) {
     const Word p = q % 26;
+    for (Word x = 0; x < 256; ++x) {
+      const Word letter = Mod26(x);
+      Word v =
+          f.isModelD ? Mod26(f.forwardOffset[0][letter]) : Contact(f.plugboard[letter], letter);
+      f.entry[q * 256 + x] = static_cast<std::uint8_t>(Passage(f.forwardOffset[1], p, v));
+    }
     for (Word x = 0; x < 26; ++x) {
-      Word v = f.isModelD ? Mod26(f.forwardOffset[0][x]) : Contact(f.plugboard[x], x);
-      f.entry[q][x] = static_cast<std::uint8_t>(Passage(f.forwardOffset[1], p, v));
       Word back = Passage(f.backwardOffset[1], p, x);
       Word out = f.isModelD ? LetterIndex(KeyboardOrder[back]) : Contact(f.plugboard[back], back);
-      f.exit[q][x] = IndexLetter(out);
+      f.exit[q * 26 + x] = IndexLetter(out);
     }
   }
   for (Word p = 0; p < 26; ++p) {
@@ -107,6 +122,7 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
   if (count == 0) return;
   if (!SameSettings(fast, machine)) BuildFromSettings(fast, machine);
   Word* pos = machine.position;
+  bool* history = machine.stepHistory;
   std::size_t i = 0;
   while (i < count) {
     const Word p1 = pos[1], p2 = pos[2];
@@ -118,37 +134,31 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
       ++i;
       continue;
     }
-    if (fast.carries[p1] || fast.middleAtNotch[p2]) {
-      if (fast.middleAtNotch[p2]) pos[3] = Mod26(pos[3] + 1);
-      pos[2] = Mod26(p2 + 1);
-      machine.stepHistory[p1] = true;
-      const Word q = static_cast<Word>(p1 + 1);
-      pos[1] = Mod26(q);
-      UpdateCore(fast, machine);
-      out[i] = fast.exit[q][fast.core[fast.entry[q][letters[i] % 26]]];
-      ++i;
-      continue;
-    }
-    // A run of presses in which only the fast wheel moves: the slow part of
-    // the path stays one table, and no press needs a test of its own.
+    // One run: this press, which may move the slow wheels, and after it the
+    // presses that move only the fast wheel. Throughout the run the slow
+    // part of the path stays one table, and no press needs a test of its own.
+    const bool moves = fast.carries[p1] || fast.middleAtNotch[p2];
     std::size_t run = fast.plainRun[p1];
+    if (moves) {
+      if (fast.middleAtNotch[p2]) pos[3] = Mod26(pos[3] + 1u);
+      pos[2] = Mod26(p2 + 1u);
+      run = fast.middleAtNotch[pos[2]] ? 1 : 1 + fast.plainRun[kWrap[p1 + 1]];
+      if (run > 26) run = 26;
+    }
     if (run > count - i) run = count - i;
     UpdateCore(fast, machine);
     const std::uint8_t* core = fast.core;
     const std::uint8_t* in = letters + i;
     char* to = out + i;
-    for (std::size_t j = 0; j < run; ++j) {
-      const std::size_t q = p1 + 1 + j;
-      to[j] = fast.exit[q][core[fast.entry[q][in[j] % 26]]];
+    const std::uint8_t* entry = fast.entry + (p1 + 1) * 256;
+    const char* exit = fast.exit + (p1 + 1) * 26;
+    const std::uint8_t* slot = kWrap + p1;
+    for (std::size_t j = 0; j < run; ++j, entry += 256, exit += 26) {
+      to[j] = exit[core[entry[in[j]]]];
+      history[slot[j]] = false;
     }
-    const std::size_t untilWrap = 26 - p1;
-    if (run <= untilWrap) {
-      std::memset(machine.stepHistory + p1, 0, run * sizeof(bool));
-    } else {
-      std::memset(machine.stepHistory + p1, 0, untilWrap * sizeof(bool));
-      std::memset(machine.stepHistory, 0, (run - untilWrap) * sizeof(bool));
-    }
-    pos[1] = Mod26(static_cast<unsigned>(p1 + run));
+    history[p1] = moves;
+    pos[1] = kWrap[p1 + run];
     i += run;
   }
 }

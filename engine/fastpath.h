@@ -6,7 +6,7 @@
 // compares the settings it was built from with the machine's and rebuilds
 // what is stale, so the machine may be changed freely between calls (new
 // options, a message key, a step back). It allocates nothing and is about
-// 4 KiB; keep one per machine, zero-initialised.
+// 17 KiB; keep one per machine, zero-initialised.
 #pragma once
 
 #include "engine/machine.h"
@@ -35,9 +35,10 @@ struct FastPath {
   // of up to 26 presses from any letter reads consecutive rows with no
   // remainder: entry maps a letter through plugboard or entry wheel and the
   // fast wheel, exit maps the contact coming back through the fast wheel and
-  // the way out to the output character.
-  std::uint8_t entry[52][26];
-  char exit[52][26];
+  // the way out to the output character. An entry row covers every byte
+  // value, already folded, so no press needs a remainder for its letter.
+  std::uint8_t entry[52 * 256];
+  char exit[52 * 26];
   std::uint8_t middleForward[26][26];  // by middle position: stator in -> stator out
   std::uint8_t middleBackward[26][26];
 
