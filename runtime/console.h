@@ -102,9 +102,41 @@ class Console {
   const Screen& GetScreen();  // composed, up to date
   Backend& GetBackend() { return backend_; }
 
+ // The program opens seven windows; a few more leave room for tests and
+  // later views. OpenWindow returns kNoWindow when all are in use, and every
+  // operation ignores a handle that names no open window.
+  static constexpr int kMaxWindows = 16;
+  static constexpr WindowHandle kFullScreenWindow = 0;
+
  private:
+  struct Window {
+    bool open = false;
+    WindowSpec spec;
+    // The box after cutting at the screen edges, and the inner area inside it.
+    int boxLeft = 0, boxTop = 0, boxRight = -1, boxBottom = -1;
+    int innerLeft = 0, innerTop = 0, innerWidth = 0, innerHeight = 0;
+    int column = 1, row = 1;  // one-based position in the inner area
+    std::uint8_t attr = 0x0F;
+    bool cursorOn = true;
+    Cell content[kScreenRows][kScreenColumns];
+  };
+
+  Window* Find(WindowHandle h);
+  const Window* Find(WindowHandle h) const;
+  Window& Current() { return windows_[current_]; }
+  void PutChar(Window& w, unsigned char ch);
+  void LineFeed(Window& w);
+  void Compose();
+  void Present();
+  void RemoveFromOrder(WindowHandle h);
+
   Backend& backend_;
-  // Window records and their content stores live here; see console.cpp.
+  Window windows_[kMaxWindows];
+  WindowHandle order_[kMaxWindows] = {};  // bottom to top
+  int orderCount_ = 0;
+  WindowHandle current_ = kFullScreenWindow;
+  Screen screen_;
+  bool dirty_ = true;
 };
 
 }  // namespace tromlex

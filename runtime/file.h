@@ -61,11 +61,17 @@ struct DirEntry {
 };
 
 
-// Returns false when nothing matches. A path that does not fit its 82-character
+// One search at a time: ReadFirstEntry lists, filters and sorts the whole
+// directory, ReadNextEntry hands out the rest. Returns false when nothing
+// (more) matches. A directory that cannot be read is a fatal "Fehler beim
+// Suchen". A path that does not fit its 82-character
 // text is refused with a clear message and exit status 2.
 bool ReadFirstEntry(const char* pattern, DirEntry& entry);
 bool ReadNextEntry(DirEntry& entry);
 void FileStampNow(std::uint16_t& date, std::uint16_t& time);
+// The date and time words of a moment (seconds since 1970) in local time;
+// moments outside 1980-2107 are pinned to the ends of that range.
+void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
 bool MatchesWildcard(const char* pattern, const char* name);  // DOS rules, no case
 
 }  // namespace tromlex

@@ -1,6 +1,9 @@
 // Small services shared by the program's parts, and the one way to end a run.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 #include "runtime/console.h"
 
 namespace tromlex {
@@ -20,11 +23,42 @@ void WaitForKey(Console& console);
 
 // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 int PendingStopSignal();
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that only record the
+// signal; blocking reads then return and the loops end the run cleanly.
+// The terminal and stream backends call it; calling it again is harmless.
+void InstallStopHandlers();
+// For tests: records a stop signal as a handler would, or forgets it (0).
+void SetPendingStopSignal(int signal);
+
+// What must happen before a fatal message reaches stderr (the terminal put
+// back). The terminal backend registers itself; the hook must be safe to run
+// more than once. RunExitHook runs it, if any.
+using ExitHook = void (*)();
+void SetExitHook(ExitHook hook);
+void RunExitHook();
+
+// The name messages on stderr start with (the last part of argument 0).
+void SetProgramName(const char* argv0);
+const char* ProgramName();
+
+// Sleeps, but comes back early when a stop signal arrives.
+void SleepMilliseconds(unsigned ms);
 
 void SeedRandom();
+void SeedRandom(std::uint32_t seed);  // a fixed sequence, for tests
 unsigned RandomBelow(unsigned bound);  // uniform in 0 .. bound-1, no modulo bias
 
-// The real path of the running program (falls back to argument 0).
+// The real path of the running program (falls back to argument 0). A path
+// that does not fit size-1 characters is never cut: the run stops with a
+// message and exit status 2.
 void ProgramPath(const char* argv0, char* path, std::size_t size);
+
+// Stops the run with "<program>: <message> "<path>"" on stderr and exit
+// status 2, for paths that do not fit their text.
+[[noreturn]] void RefusePath(const char* message, const char* path);
+
+// Writes text to out with control characters and broken UTF-8 escaped, so a
+// file name can never steer the terminal it is shown on.
+void WriteEscaped(std::FILE* out, const char* text);
 
 }  // namespace tromlex

@@ -1,0 +1,351 @@
+#include "runtime/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tromlex {
+
+namespace {
+
+std::uint8_t Attribute(std::uint8_t foreground, std::uint8_t background) {
+  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x0F) << 4));
+}
+
+bool IsFullScreen(WindowHandle h) { return h == Console::kFullScreenWindow; }
+
+}  // namespace
+
+Console::Console(Backend& backend) : backend_(backend) {
+  WindowSpec full;  // the defaults are the full screen, white on black
+  OpenWindow(full);
+}
+
+Console::Window* Console::Find(WindowHandle h) {
+  if (h < 0 || h >= kMaxWindows || !windows_[h].open) return nullptr;
+  return &windows_[h];
+}
+
+const Console::Window* Console::Find(WindowHandle h) const {
+  if (h < 0 || h >= kMaxWindows || !windows_[h].open) return nullptr;
+  return &windows_[h];
+}
+
+WindowHandle Console::OpenWindow(const WindowSpec& spec) {
+  WindowHandle h = kNoWindow;
+  for (int i = 0; i < kMaxWindows; ++i) {
+    if (!windows_[i].open) {
+      h = i;
+      break;
+    }
+  }
+  if (h == kNoWindow) return kNoWindow;
+
+  Window& w = windows_[h];
+  w = Window{};
+  w.open = true;
+  w.spec = spec;
+  w.spec.frameChars[8] = '\0';
+  // Edges past the screen are cut there; a box that starts past the edge or
+  // ends before it starts has no cells at all.
+  w.boxLeft = spec.left;
+  w.boxTop = spec.top;
+  w.boxRight = std::min<int>(spec.right, kScreenColumns - 1);
+  w.boxBottom = std::min<int>(spec.bottom, kScreenRows - 1);
+  const int frame = spec.framed ? 1 : 0;
+  w.innerLeft = w.boxLeft + frame;
+  w.innerTop = w.boxTop + frame;
+  w.innerWidth = std::max(0, w.boxRight - frame - w.innerLeft + 1);
+  w.innerHeight = std::max(0, w.boxBottom - frame - w.innerTop + 1);
+  w.attr = Attribute(spec.foreground, spec.background);
+  w.cursorOn = spec.cursorVisible;
+  for (auto& line : w.content) {
+    for (Cell& c : line) c = Cell{' ', w.attr};
+  }
+  order_[orderCount_++] = h;
+  current_ = h;
+  dirty_ = true;
+  return h;
+}
+
+void Console::SelectWindow(WindowHandle h) {
+  if (Find(h) == nullptr) return;
+  current_ = h;
+  dirty_ = true;  // the cursor follows the current window
+}
+
+void Console::RemoveFromOrder(WindowHandle h) {
+  auto* end = order_ + orderCount_;
+  auto* it = std::find(order_, end, h);
+  if (it == end) return;
+  std::copy(it + 1, end, it);
+  --orderCount_;
+}
+
+void Console::RaiseWindow(WindowHandle h) {
+  Window* w = Find(h);
+  if (w == nullptr) return;
+  RemoveFromOrder(h);
+  order_[orderCount_++] = h;
+  w->spec.hidden = false;
+  current_ = h;
+  dirty_ = true;
+}
+
+void Console::HideWindow(WindowHandle h) {
+  Window* w = Find(h);
+  if (w == nullptr) return;
+  w->spec.hidden = true;
+  dirty_ = true;
+}
+
+void Console::CloseWindow(WindowHandle h) {
+  // The full-screen window is the ground everything else lies on and the
+  // stream of batch mode; it stays.
+  Window* w = Find(h);
+  if (w == nullptr || IsFullScreen(h)) return;
+  w->open = false;
+  RemoveFromOrder(h);
+  if (current_ == h) current_ = kFullScreenWindow;
+  dirty_ = true;
+}
+
+WindowHandle Console::CurrentWindow() const { return current_; }
+
+bool Console::IsHidden(WindowHandle h) const {
+  const Window* w = Find(h);
+  return w == nullptr || w->spec.hidden;
+}
+
+void Console::ClearWindow() {
+  Window& w = Current();
+  for (int r = 0; r < w.innerHeight; ++r) {
+    for (int c = 0; c < w.innerWidth; ++c) w.content[r][c] = Cell{' ', w.attr};
+  }
+  w.column = 1;
+  w.row = 1;
+  dirty_ = true;
+}
+
+void Console::MoveTo(int column, int row) {
+  Window& w = Current();
+  // Positions outside the inner area are pulled to its nearest edge so that
+  // output can never land outside it.
+  w.column = std::clamp(column, 1, std::max(1, w.innerWidth));
+  w.row = std::clamp(row, 1, std::max(1, w.innerHeight));
+  dirty_ = true;
+}
+
+int Console::Column() const { return windows_[current_].column; }
+int Console::Row() const { return windows_[current_].row; }
+
+void Console::SetTextColour(std::uint8_t colour) {
+  Window& w = Current();
+  w.attr = static_cast<std::uint8_t>((w.attr & 0xF0) | (colour & 0x0F));
+}
+
+void Console::SetBackColour(std::uint8_t colour) {
+  Window& w = Current();
+  w.attr = static_cast<std::uint8_t>((w.attr & 0x0F) | ((colour & 0x0F) << 4));
+}
+
+void Console::ShowCursor() {
+  Current().cursorOn = true;
+  dirty_ = true;
+}
+
+void Console::HideCursor() {
+  Current().cursorOn = false;
+  dirty_ = true;
+}
+
+void Console::LineFeed(Window& w) {
+  if (w.row < w.innerHeight) {
+    ++w.row;
+    return;
+  }
+  // Scroll the inner area up one row; the new last row is blank in the
+  // current colours.
+  for (int r = 0; r + 1 < w.innerHeight; ++r) {
+    std::copy(w.content[r + 1], w.content[r + 1] + w.innerWidth, w.content[r]);
+  }
+  if (w.innerHeight > 0) {
+    for (int c = 0; c < w.innerWidth; ++c) w.content[w.innerHeight - 1][c] = Cell{' ', w.attr};
+  }
+}
+
+void Console::PutChar(Window& w, unsigned char ch) {
+  dirty_ = true;
+  switch (ch) {
+    case '\r':
+      w.column = 1;
+      return;
+    case '\n':
+      LineFeed(w);
+      return;
+    case '\b':
+      if (w.column > 1) --w.column;
+      return;
+    case '\a':
+      return;
+    default:
+      break;
+  }
+  if (w.innerWidth == 0 || w.innerHeight == 0) return;
+  if (w.column > w.innerWidth) return;  // a window without wrap drops the rest of the line
+  w.content[w.row - 1][w.column - 1] = Cell{ch, w.attr};
+  ++w.column;
+  if (w.column > w.innerWidth && w.spec.wrap) {
+    w.column = 1;
+    LineFeed(w);
+  }
+}
+
+void Console::WriteChar(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  if (IsFullScreen(current_) && backend_.IsStream()) {
+    if (byte == '\n') {
+      backend_.StreamLineEnd();
+    } else if (byte != '\r') {
+      backend_.StreamChar(byte);
+    }
+  }
+  PutChar(Current(), byte);
+}
+
+void Console::WriteString(const char* text) {
+  if (text == nullptr) return;
+  WriteString(text, std::strlen(text));
+}
+
+void Console::WriteString(const char* text, std::size_t length) {
+  if (text == nullptr) return;
+  for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) WriteChar(text[i]);
+}
+
+void Console::WriteNumber(long value, int width) {
+  char digits[32];
+  const int n = std::snprintf(digits, sizeof digits, "%ld", value);
+  if (n > 0 && n < width) WriteRepeated(' ', width - n);
+  WriteString(digits);
+}
+
+void Console::WriteRepeated(char ch, int count) {
+  for (int i = 0; i < count; ++i) WriteChar(ch);
+}
+
+void Console::WriteLine() {
+  if (IsFullScreen(current_) && backend_.IsStream()) backend_.StreamLineEnd();
+  Window& w = Current();
+  PutChar(w, '\r');
+  PutChar(w, '\n');
+}
+
+int Console::ReadKey() {
+  Present();
+  return backend_.ReadKey();
+}
+
+void Console::ReadLine(char* buffer, std::size_t size) {
+  constexpr std::size_t kMaxTyped = 80;
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t limit = std::min(size - 1, kMaxTyped);
+  std::size_t length = 0;
+  Window& w = Current();
+  const bool cursorWas = w.cursorOn;
+  w.cursorOn = true;
+  dirty_ = true;
+  for (;;) {
+    const int key = ReadKey();
+    // The end of input and a stop signal end the line as Enter would, so
+    // the caller goes on and sees PendingStopSignal() at its next check.
+    if (key == '\r' || key == '\n' || key == kKeyEndOfInput || key == kKeyStop) break;
+    if (key == '\b' || key == 0x7F) {
+      if (length == 0) continue;
+      --length;
+      if (w.column > 1) {
+        --w.column;
+      } else if (w.row > 1) {
+        --w.row;
+        w.column = std::max(1, w.innerWidth);
+      }
+      const int column = w.column, row = w.row;
+      PutChar(w, ' ');
+      w.column = column;
+      w.row = row;
+      continue;
+    }
+    if (key < 0x20 || key > 0xFF || length >= limit) continue;
+    buffer[length++] = static_cast<char>(key);
+    WriteChar(static_cast<char>(key));
+  }
+  buffer[length] = '\0';
+  w.cursorOn = cursorWas;
+  WriteLine();
+}
+
+void Console::Delay(unsigned ms) {
+  Present();
+  backend_.Delay(ms);
+}
+
+void Console::Compose() {
+  for (auto& line : screen_.cells) {
+    for (Cell& c : line) c = Cell{' ', 0x07};
+  }
+  for (int i = 0; i < orderCount_; ++i) {
+    const Window& w = windows_[order_[i]];
+    if (w.spec.hidden) continue;
+    if (w.spec.framed && w.boxRight >= w.boxLeft && w.boxBottom >= w.boxTop) {
+      const std::uint8_t fa = Attribute(w.spec.frameForeground, w.spec.frameBackground);
+      const auto fc = [&](int k) { return static_cast<unsigned char>(w.spec.frameChars[k]); };
+      auto put = [&](int col, int row, unsigned char ch) {
+        if (col >= 0 && col < kScreenColumns && row >= 0 && row < kScreenRows) {
+          screen_.cells[row][col] = Cell{ch, fa};
+        }
+      };
+      for (int c = w.boxLeft + 1; c < w.boxRight; ++c) {
+        put(c, w.boxTop, fc(1));
+        put(c, w.boxBottom, fc(6));
+      }
+      for (int r = w.boxTop + 1; r < w.boxBottom; ++r) {
+        put(w.boxLeft, r, fc(3));
+        put(w.boxRight, r, fc(4));
+      }
+      put(w.boxLeft, w.boxTop, fc(0));
+      put(w.boxRight, w.boxTop, fc(2));
+      put(w.boxLeft, w.boxBottom, fc(5));
+      put(w.boxRight, w.boxBottom, fc(7));
+    }
+    for (int r = 0; r < w.innerHeight; ++r) {
+      std::copy(w.content[r], w.content[r] + w.innerWidth,
+                &screen_.cells[w.innerTop + r][w.innerLeft]);
+    }
+  }
+  const Window& cur = windows_[current_];
+  screen_.cursorColumn =
+      std::clamp(cur.innerLeft + std::min(cur.column, std::max(1, cur.innerWidth)) - 1, 0,
+                 kScreenColumns - 1);
+  screen_.cursorRow = std::clamp(cur.innerTop + cur.row - 1, 0, kScreenRows - 1);
+  screen_.cursorVisible =
+      cur.cursorOn && !cur.spec.hidden && cur.innerWidth > 0 && cur.innerHeight > 0;
+}
+
+void Console::Present() {
+  if (!dirty_) return;
+  Compose();
+  dirty_ = false;
+  backend_.Present(screen_);
+}
+
+void Console::Refresh() {
+  dirty_ = true;
+  Present();
+}
+
+const Screen& Console::GetScreen() {
+  if (dirty_) Compose();
+  return screen_;
+}
+
+}  // namespace tromlex

@@ -1,0 +1,368 @@
+#include "runtime/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "runtime/services.h"
+
+namespace tromlex {
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
+
+[[noreturn]] void Fail(const char* operation, const char* name, int error) {
+  RunExitHook();
+  std::fprintf(stderr, "%s: %s \"", ProgramName(), operation);
+  WriteEscaped(stderr, name);
+  std::fprintf(stderr, "\": %s (errno %d)\n", std::strerror(error), error);
+  EndProgram(1);
+}
+
+// The descriptor is given up first so that the cleanup on the way out (which
+// may close this file again) finds nothing left to fail on.
+[[noreturn]] void FailFile(TextFile& file, const char* operation, int error) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.bufferFill = 0;
+  file.bufferPos = 0;
+  Fail(operation, file.name, error);
+}
+
+void Start(TextFile& file, const char* name, bool writing) {
+  file.fd = -1;
+  file.writing = writing;
+  file.atEnd = false;
+  file.bufferFill = 0;
+  file.bufferPos = 0;
+  file.filePos = 0;
+  file.device = 0;
+  file.inode = 0;
+  std::snprintf(file.name, sizeof file.name, "%s", name != nullptr ? name : "");
+}
+
+void OpenAs(TextFile& file, const char* name, int flags, const char* operation) {
+  if (IsOpen(file)) CloseFile(file);
+  Start(file, name, (flags & O_WRONLY) != 0);
+  if (name == nullptr) Fail(operation, "", EINVAL);
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(operation, name, errno);
+  file.fd = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
+  if (S_ISDIR(st.st_mode)) FailFile(file, operation, EISDIR);
+  file.device = static_cast<std::uint64_t>(st.st_dev);
+  file.inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
+void Flush(TextFile& file) {
+  std::size_t done = 0;
+  while (done < file.bufferFill) {
+    const ssize_t n = ::write(file.fd, file.buffer + done, file.bufferFill - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailFile(file, "Fehler beim Schreiben", errno);
+    }
+    if (n == 0) FailFile(file, "Fehler beim Schreiben", EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  file.filePos += static_cast<std::int64_t>(file.bufferFill);
+  file.bufferFill = 0;
+}
+
+// Makes sure a byte is waiting in the buffer; false at the physical end.
+bool Fill(TextFile& file) {
+  if (file.bufferPos < file.bufferFill) return true;
+  file.filePos += static_cast<std::int64_t>(file.bufferFill);
+  file.bufferFill = 0;
+  file.bufferPos = 0;
+  for (;;) {
+    const ssize_t n = ::read(file.fd, file.buffer, sizeof file.buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailFile(file, "Fehler beim Lesen", errno);
+    }
+    file.bufferFill = static_cast<std::size_t>(n);
+    return n > 0;
+  }
+}
+
+// The next character without taking it, or kEndOfFile.
+int Peek(TextFile& file) {
+  if (!IsOpen(file) || file.writing) return kEndOfFile;
+  if (file.atEnd) return kEndOfFile;
+  if (!Fill(file) || file.buffer[file.bufferPos] == kCtrlZ) {
+    file.atEnd = true;
+    return kEndOfFile;
+  }
+  return file.buffer[file.bufferPos];
+}
+
+}  // namespace
+
+bool FileExists(const char* name) {
+  struct stat st {};
+  return name != nullptr && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The buffer is part of the record, so there is nothing left to hand out.
+void AssignBuffer(TextFile& file) { (void)file; }
+
+void OpenRead(TextFile& file, const char* name) {
+  OpenAs(file, name, O_RDONLY, "Fehler beim Öffnen");
+}
+
+void CreateFile(TextFile& file, const char* name) {
+  OpenAs(file, name, O_WRONLY | O_CREAT | O_TRUNC, "Fehler beim Anlegen");
+}
+
+void CloseFile(TextFile& file) {
+  if (!IsOpen(file)) return;
+  if (file.writing) Flush(file);
+  const int fd = file.fd;
+  file.fd = -1;
+  // After close, the descriptor is gone whatever it returns (also on EINTR),
+  // so it is never retried; any error there may mean lost data.
+  if (::close(fd) != 0) Fail("Fehler beim Schließen", file.name, errno);
+  file.bufferFill = 0;
+  file.bufferPos = 0;
+}
+
+bool IsOpen(const TextFile& file) { return file.fd >= 0; }
+
+int ReadChar(TextFile& file) {
+  const int ch = Peek(file);
+  if (ch != kEndOfFile) ++file.bufferPos;
+  return ch;
+}
+
+bool ReadLine(TextFile& file, char* line, std::size_t size) {
+  if (line == nullptr || size == 0) return false;
+  std::size_t length = 0;
+  line[0] = '\0';
+  if (Peek(file) == kEndOfFile) return false;
+  for (;;) {
+    const int ch = Peek(file);
+    if (ch == kEndOfFile) break;
+    if (ch == '\n') {
+      ++file.bufferPos;
+      break;
+    }
+    if (ch == '\r') {
+      ++file.bufferPos;
+      continue;
+    }
+    if (length + 1 >= size) break;  // the rest of a long line waits for the next call
+    line[length++] = static_cast<char>(ch);
+    ++file.bufferPos;
+  }
+  line[length] = '\0';
+  return true;
+}
+
+void WriteChar(TextFile& file, char ch) {
+  if (!IsOpen(file) || !file.writing) return;
+  if (file.bufferFill == sizeof file.buffer) Flush(file);
+  file.buffer[file.bufferFill++] = static_cast<unsigned char>(ch);
+}
+
+void WriteText(TextFile& file, const char* text) {
+  if (text == nullptr) return;
+  for (; *text != '\0'; ++text) WriteChar(file, *text);
+}
+
+void WriteLineEnd(TextFile& file) {
+  WriteChar(file, '\r');
+  WriteChar(file, '\n');
+}
+
+std::int64_t GetPosition(TextFile& file) {
+  if (!IsOpen(file)) return 0;
+  return file.filePos +
+         static_cast<std::int64_t>(file.writing ? file.bufferFill : file.bufferPos);
+}
+
+void SetPosition(TextFile& file, std::int64_t position) {
+  if (!IsOpen(file)) return;
+  if (file.writing) Flush(file);
+  if (position < 0 || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    FailFile(file, "Fehler beim Positionieren", position < 0 ? EINVAL : errno);
+  }
+  file.filePos = position;
+  file.bufferFill = 0;
+  file.bufferPos = 0;
+  file.atEnd = false;
+}
+
+void TruncateAtPosition(TextFile& file) {
+  if (!IsOpen(file)) return;
+  const std::int64_t position = GetPosition(file);
+  if (file.writing) Flush(file);
+  int rc;
+  do {
+    rc = ::ftruncate(file.fd, static_cast<off_t>(position));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) FailFile(file, "Fehler beim Kürzen", errno);
+}
+
+// ---- directory search ----
+
+namespace {
+
+unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
+// Glob matching with backtracking to the last "*" only, so it stays linear
+// in practice whatever the pattern holds.
+bool Glob(const unsigned char* p, std::size_t pn, const unsigned char* s, std::size_t sn) {
+  std::size_t pi = 0, si = 0, starP = SIZE_MAX, starS = 0;
+  while (si < sn) {
+    if (pi < pn && (p[pi] == '?' || Upper(p[pi]) == Upper(s[si]))) {
+      ++pi;
+      ++si;
+    } else if (pi < pn && p[pi] == '*') {
+      starP = pi++;
+      starS = si;
+    } else if (starP != SIZE_MAX) {
+      pi = starP + 1;
+      si = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (pi < pn && p[pi] == '*') ++pi;
+  return pi == pn;
+}
+
+struct Found {
+  std::string name;
+  std::uint16_t date, time;
+  std::uint64_t device, inode;
+};
+
+struct Search {
+  std::string directory;  // as typed, with its trailing "/", or empty
+  std::vector<Found> found;
+  std::size_t next = 0;
+};
+
+Search search;
+
+}  // namespace
+
+void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
+  const auto when = static_cast<std::time_t>(seconds);
+  std::tm t{};
+  localtime_r(&when, &t);
+  int year = t.tm_year + 1900;
+  // The format holds 1980 to 2107; stamps outside are pinned to its ends.
+  if (year < 1980) {
+    date = (0 << 9) | (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  if (year > 2107) {
+    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+    time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (std::min(t.tm_sec, 59) / 2));
+}
+
+namespace {
+
+bool FillEntry(DirEntry& entry) {
+  if (search.next >= search.found.size()) return false;
+  const Found& f = search.found[search.next++];
+  std::snprintf(entry.name, sizeof entry.name, "%s", f.name.c_str());
+  std::snprintf(entry.path, sizeof entry.path, "%s%s", search.directory.c_str(), f.name.c_str());
+  entry.date = f.date;
+  entry.time = f.time;
+  entry.device = f.device;
+  entry.inode = f.inode;
+  return true;
+}
+
+}  // namespace
+
+bool MatchesWildcard(const char* pattern, const char* name) {
+  if (pattern == nullptr || name == nullptr) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern);
+  const auto* s = reinterpret_cast<const unsigned char*>(name);
+  const std::size_t pn = std::strlen(pattern), sn = std::strlen(name);
+  if (Glob(p, pn, s, sn)) return true;
+  // "NAME.*" also takes NAME itself, which has no extension at all.
+  return pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && std::strchr(name, '.') == nullptr &&
+         Glob(p, pn - 2, s, sn);
+}
+
+bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
+  search = Search{};
+  if (pattern == nullptr) return false;
+  const char* slash = std::strrchr(pattern, '/');
+  const char* namePattern = slash != nullptr ? slash + 1 : pattern;
+  search.directory.assign(pattern, static_cast<std::size_t>(namePattern - pattern));
+  const std::string directory = search.directory.empty() ? "." : search.directory;
+
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) Fail("Fehler beim Suchen", directory.c_str(), errno);
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      const int error = errno;
+      if (error == 0) break;
+      ::closedir(dir);
+      Fail("Fehler beim Suchen", directory.c_str(), error);
+    }
+    if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
+    struct stat st {};
+    const std::string full = directory + "/" + d->d_name;
+    // A dangling link is no ordinary file; anything else unreadable is fatal.
+    if (::stat(full.c_str(), &st) != 0) {
+      const int error = errno;
+      if (error == ENOENT || error == ELOOP) continue;
+      ::closedir(dir);
+      Fail("Fehler beim Suchen", full.c_str(), error);
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    Found f{d->d_name, 0, 0, static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino)};
+    DosStamp(st.st_mtime, f.date, f.time);
+    search.found.push_back(std::move(f));
+  }
+  ::closedir(dir);
+  // std::string compares as unsigned char: byte by byte, as promised.
+  std::sort(search.found.begin(), search.found.end(),
+            [](const Found& a, const Found& b) { return a.name < b.name; });
+  // Every path is checked before the first is handed out, so a run never
+  // stops halfway through its files because of a long name.
+  for (const Found& f : search.found) {
+    const std::string path = search.directory + f.name;
+    if (path.size() >= kTextSize) {
+      RefusePath("Der Pfad ist länger als 81 Zeichen:", path.c_str());
+    }
+  }
+  return FillEntry(entry);
+}
+
+bool ReadNextEntry(DirEntry& entry) { return FillEntry(entry); }
+
+void FileStampNow(std::uint16_t& date, std::uint16_t& time) {
+  DosStamp(std::time(nullptr), date, time);
+}
+
+}  // namespace tromlex

@@ -1,0 +1,151 @@
+#include "runtime/services.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace tromlex {
+
+namespace {
+
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
+
+ExitHook exitHook = nullptr;
+char programName[64] = "tromlex";
+std::mt19937 randomSource{1};
+
+extern "C" void RecordStopSignal(int signal) { stopSignal.store(signal); }
+
+}  // namespace
+
+[[noreturn]] void EndProgram(int status) { throw ProgramExit{status}; }
+
+[[noreturn]] void Halt() { EndProgram(0); }
+
+void WriteTextLine(Console& console, const char* text) {
+  console.WriteString(text);
+  console.WriteLine();
+}
+
+void WaitForKey(Console& console) {
+  int key = console.ReadKey();
+  if (key == kKeyStop) EndProgram(128 + PendingStopSignal());
+  if (key == kKeyEndOfInput) Halt();
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  if (key == '#') Halt();
+}
+
+int PendingStopSignal() { return stopSignal.load(); }
+
+void SetPendingStopSignal(int signal) { stopSignal.store(signal); }
+
+void InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RecordStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking read must come back with EINTR so that the
+  // loop sees the signal at once.
+  action.sa_flags = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void SleepMilliseconds(unsigned ms) {
+  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (PendingStopSignal() == 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void SetExitHook(ExitHook hook) { exitHook = hook; }
+
+void RunExitHook() {
+  if (exitHook != nullptr) exitHook();
+}
+
+void SetProgramName(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return;
+  const char* slash = std::strrchr(argv0, '/');
+  const char* base = slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0;
+  std::snprintf(programName, sizeof programName, "%s", base);
+}
+
+const char* ProgramName() { return programName; }
+
+void SeedRandom() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  const auto micros = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+                      static_cast<std::uint64_t>(now.tv_usec);
+  randomSource.seed(static_cast<std::uint32_t>(micros ^ (micros >> 32)));
+}
+
+void SeedRandom(std::uint32_t seed) { randomSource.seed(seed); }
+
+unsigned RandomBelow(unsigned bound) {
+  if (bound <= 1) return 0;
+  // Draws below the largest multiple of bound are taken, the rest redrawn,
+  // so every result is equally likely.
+  const std::uint32_t b = bound;
+  const std::uint32_t threshold = static_cast<std::uint32_t>(0u - b) % b;
+  for (;;) {
+    const std::uint32_t r = randomSource();
+    if (r >= threshold) return r % b;
+  }
+}
+
+void WriteEscaped(std::FILE* out, const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    const unsigned char c = *p;
+    int length = 0;
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    bool valid = length > 0;
+    for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
+    // U+0080-U+009F are the C1 controls.
+    if (valid && length == 2 && c == 0xC2 && p[1] < 0xA0) valid = false;
+    if (valid) {
+      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
+      p += length;
+    } else if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') {
+      if (c == '\\' || c == '"') std::fprintf(out, "\\%c", c);
+      else std::fprintf(out, "\\x%02X", c);
+      ++p;
+    } else {
+      std::fputc(c, out);
+      ++p;
+    }
+  }
+}
+
+[[noreturn]] void RefusePath(const char* message, const char* path) {
+  RunExitHook();
+  std::fprintf(stderr, "%s: %s \"", ProgramName(), message);
+  WriteEscaped(stderr, path);
+  std::fputs("\"\n", stderr);
+  EndProgram(2);
+}
+
+void ProgramPath(const char* argv0, char* path, std::size_t size) {
+  if (path == nullptr || size == 0) return;
+  char resolved[PATH_MAX];
+  const char* found = realpath("/proc/self/exe", resolved);
+  if (found == nullptr) found = argv0 != nullptr ? argv0 : "";
+  if (std::strlen(found) >= size) {
+    char message[80];
+    std::snprintf(message, sizeof message, "Der Programmpfad ist länger als %zu Zeichen:", size - 1);
+    RefusePath(message, found);
+  }
+  std::snprintf(path, size, "%s", found);
+}
+
+}  // namespace tromlex

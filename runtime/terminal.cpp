@@ -1,0 +1,244 @@
+#define NCURSES_WIDECHAR 1
+#include "runtime/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "runtime/cp437.h"
+#include "runtime/services.h"
+
+namespace tromlex {
+
+namespace {
+
+TerminalBackend* activeTerminal = nullptr;
+
+void RestoreActiveTerminal() {
+  if (activeTerminal != nullptr) activeTerminal->Restore();
+}
+
+// Text-mode colour numbers run blue, green, cyan, red...; curses' run red,
+// green, yellow, blue...
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int kSequenceWaitMs = 30;
+constexpr int kSignalPollMs = 100;
+
+// The terminal's own line-drawing set stands in for box characters where the
+// locale cannot show them.
+const cchar_t* LineDrawing(unsigned char byte) {
+  switch (byte) {
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return WACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return WACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return WACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return WACS_BLOCK;
+    default: return nullptr;
+  }
+}
+
+bool LocaleCanShow(wchar_t ch) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, ch, &state) != static_cast<std::size_t>(-1);
+}
+
+}  // namespace
+
+bool TerminalAvailable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+TerminalBackend::~TerminalBackend() { Restore(); }
+
+bool TerminalBackend::Start() {
+  if (started_) return true;
+  if (!TerminalAvailable()) return false;
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Before the library starts: it only installs its own handlers (which end
+  // the process without flushing anything) where none is set.
+  InstallStopHandlers();
+  if (newterm(nullptr, stdout, stdin) == nullptr) return false;
+  started_ = true;
+  activeTerminal = this;
+  SetExitHook(RestoreActiveTerminal);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  // A lit lamp must be drawn even while keys are waiting.
+  typeahead(-1);
+  set_escdelay(25);
+  if (has_colors()) {
+    start_color();
+    colours_ = COLORS >= 16 ? 16 : 8;
+  }
+  shownValid_ = false;
+  CheckSize();
+  return true;
+}
+
+void TerminalBackend::Restore() {
+  if (!started_) return;
+  started_ = false;
+  if (activeTerminal == this) activeTerminal = nullptr;
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+}
+
+short TerminalBackend::PairFor(int foreground, int background) {
+  if (colours_ == 8) {
+    foreground &= 7;
+    background &= 7;
+  }
+  const int key = (foreground & 15) + 16 * (background & 15);
+  if (pairs_[key] != 0) return pairs_[key];
+  if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: the terminal's default
+  auto colour = [&](int c) {
+    return static_cast<short>(kCursesColour[c & 7] + ((c & 8) != 0 && colours_ >= 16 ? 8 : 0));
+  };
+  init_pair(nextPair_, colour(foreground), colour(background));
+  pairs_[key] = nextPair_;
+  return nextPair_++;
+}
+
+void TerminalBackend::DrawCell(int row, int column, const Cell& cell) {
+  const int foreground = cell.attr & 15, background = cell.attr >> 4;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (colours_ > 0) {
+    pair = PairFor(foreground, background);
+    if (colours_ == 8 && foreground >= 8) attrs |= A_BOLD;
+  } else {
+    if (foreground >= 8) attrs |= A_BOLD;
+    if (background != 0) attrs |= A_REVERSE;
+  }
+  const char32_t unicode = Cp437ToUnicode(cell.ch);
+  cchar_t out;
+  if (!utf8_ && unicode >= 0x80) {
+    if (const cchar_t* line = LineDrawing(cell.ch)) {
+      wchar_t chars[CCHARW_MAX + 1] = {};
+      attr_t lineAttrs = A_NORMAL;
+      short linePair = 0;
+      getcchar(line, chars, &lineAttrs, &linePair, nullptr);
+      setcchar(&out, chars, (lineAttrs & A_ALTCHARSET) | attrs, pair, nullptr);
+      mvadd_wch(row, column, &out);
+      return;
+    }
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(unicode), L'\0'};
+  if (unicode >= 0x80 && !utf8_ && !LocaleCanShow(text[0])) text[0] = L'?';
+  setcchar(&out, text, attrs, pair, nullptr);
+  // The last cell of the screen cannot move the cursor on; the cell is
+  // drawn all the same, so the error is of no interest.
+  mvadd_wch(row, column, &out);
+}
+
+void TerminalBackend::CheckSize() {
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  const bool small = rows < kScreenRows || columns < kScreenColumns;
+  if (small) {
+    tooSmall_ = true;
+    shownValid_ = false;
+    erase();
+    attrset(A_NORMAL);
+    mvaddstr(0, 0, utf8_ ? "Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern."
+                         : "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergroessern.");
+    curs_set(0);
+    refresh();
+    return;
+  }
+  if (tooSmall_) {
+    tooSmall_ = false;
+    clear();
+    Present(wanted_);
+  }
+}
+
+void TerminalBackend::Present(const Screen& screen) {
+  if (&screen != &wanted_) wanted_ = screen;
+  if (!started_ || tooSmall_) return;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const Cell& cell = screen.cells[r][c];
+      const Cell& was = shown_.cells[r][c];
+      if (shownValid_ && cell.ch == was.ch && cell.attr == was.attr) continue;
+      DrawCell(r, c, cell);
+      shown_.cells[r][c] = cell;
+    }
+  }
+  shownValid_ = true;
+  move(screen.cursorRow, screen.cursorColumn);
+  curs_set(screen.cursorVisible ? 1 : 0);
+  refresh();
+}
+
+int TerminalBackend::ReadKey() {
+  for (;;) {
+    int key = 0;
+    if (PendingStopSignal() != 0) return kKeyStop;
+    if (decoder_.NextKey(key)) return key;
+    if (!started_) return kKeyEndOfInput;
+    timeout(decoder_.InSequence() ? kSequenceWaitMs : kSignalPollMs);
+    wint_t ch = 0;
+    const int rc = get_wch(&ch);
+    if (rc == ERR) {
+      if (decoder_.InSequence()) {
+        decoder_.FeedTimeout();
+        continue;
+      }
+      // An error with input "ready" but no bytes in it is the end of input.
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      if (poll(&in, 1, 0) > 0) {
+        int waiting = 0;
+        if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+            (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)) {
+          return kKeyEndOfInput;
+        }
+      }
+      continue;
+    }
+    if (rc == KEY_CODE_YES) {
+      switch (ch) {
+        case KEY_RESIZE:
+          CheckSize();
+          break;
+        case KEY_BACKSPACE:
+          decoder_.FeedCharacter('\b');
+          break;
+        case KEY_ENTER:
+          decoder_.FeedCharacter('\r');
+          break;
+        default:
+          decoder_.FeedSpecialKey();
+          break;
+      }
+      continue;
+    }
+    decoder_.FeedCharacter(static_cast<char32_t>(ch));
+  }
+}
+
+void TerminalBackend::Delay(unsigned ms) { SleepMilliseconds(ms); }
+
+}  // namespace tromlex
