@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/file.h"
+#include "runtime/services.h"
+
+namespace tromlex {
+namespace {
+
+class FileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tromlex-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir;
+};
+
+TEST_F(FileTest, WriteThenReadBack) {
+  TextFile out;
+  AssignBuffer(out);
+  CreateFile(out, Path("a.ema").c_str());
+  EXPECT_TRUE(IsOpen(out));
+  for (int i = 0; i < 5000; ++i) WriteChar(out, static_cast<char>('A' + i % 26));
+  WriteLineEnd(out);
+  WriteText(out, "Ende");
+  EXPECT_EQ(GetPosition(out), 5006);
+  CloseFile(out);
+  EXPECT_FALSE(IsOpen(out));
+  const std::string content = Get("a.ema");
+  ASSERT_EQ(content.size(), 5006u);
+  EXPECT_EQ(content.substr(4998), "GH\r\nEnde");  // 4998 % 26 is 6
+
+  TextFile in;
+  OpenRead(in, Path("a.ema").c_str());
+  struct stat st {};
+  ASSERT_EQ(stat(Path("a.ema").c_str(), &st), 0);
+  EXPECT_EQ(in.inode, static_cast<std::uint64_t>(st.st_ino));
+  EXPECT_EQ(in.device, static_cast<std::uint64_t>(st.st_dev));
+  std::string back;
+  for (int ch; (ch = ReadChar(in)) != kEndOfFile;) back.push_back(static_cast<char>(ch));
+  EXPECT_EQ(back, content);
+  EXPECT_EQ(ReadChar(in), kEndOfFile);
+  CloseFile(in);
+}
+
+TEST_F(FileTest, CreateEmptiesAnExistingFile) {
+  Put("old.txt", "a long old content");
+  TextFile out;
+  CreateFile(out, Path("old.txt").c_str());
+  WriteText(out, "new");
+  CloseFile(out);
+  EXPECT_EQ(Get("old.txt"), "new");
+  EXPECT_TRUE(FileExists(Path("old.txt").c_str()));
+  EXPECT_FALSE(FileExists(Path("none.txt").c_str()));
+  EXPECT_FALSE(FileExists(dir.c_str()));  // a directory is not a file
+}
+
+TEST_F(FileTest, CtrlZEndsAFile) {
+  Put("z.txt", std::string("AB\x1A" "CD", 5));
+  TextFile in;
+  OpenRead(in, Path("z.txt").c_str());
+  EXPECT_EQ(ReadChar(in), 'A');
+  EXPECT_EQ(ReadChar(in), 'B');
+  EXPECT_EQ(ReadChar(in), kEndOfFile);
+  EXPECT_EQ(ReadChar(in), kEndOfFile);
+  CloseFile(in);
+}
+
+TEST_F(FileTest, ReadLineCases) {
+  Put("lines.txt", "first\r\nsecond\nlonger than ten\r\n\nlast");
+  TextFile in;
+  OpenRead(in, Path("lines.txt").c_str());
+  char line[11];
+  const char* expected[] = {"first", "second", "longer tha", "n ten", "", "last"};
+  for (const char* e : expected) {
+    SCOPED_TRACE(e);
+    ASSERT_TRUE(ReadLine(in, line, sizeof line));
+    EXPECT_STREQ(line, e);
+  }
+  EXPECT_FALSE(ReadLine(in, line, sizeof line));
+  EXPECT_STREQ(line, "");
+  CloseFile(in);
+}
+
+TEST_F(FileTest, PositionAndTruncate) {
+  TextFile out;
+  CreateFile(out, Path("t.ema").c_str());
+  WriteText(out, "ABCDEFGH");
+  SetPosition(out, 3);
+  EXPECT_EQ(GetPosition(out), 3);
+  WriteText(out, "xy");
+  TruncateAtPosition(out);
+  CloseFile(out);
+  EXPECT_EQ(Get("t.ema"), "ABCxy");
+
+  TextFile in;
+  OpenRead(in, Path("t.ema").c_str());
+  SetPosition(in, 2);
+  EXPECT_EQ(ReadChar(in), 'C');
+  EXPECT_EQ(GetPosition(in), 3);
+  CloseFile(in);
+}
+
+TEST(Wildcards, DosRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", "readme", true},        {"*.*", "a.b.c", true},        {"*", "x.txt", true},
+      {"*.TXT", "brief.txt", true},    {"*.TXT", "brief.txt.bak", false},
+      {"*.TXT", "a.b.txt", true},      {"?.TXT", "a.txt", true},      {"?.TXT", "ab.txt", false},
+      {"?.TXT", ".txt", false},        {"BRIEF.*", "Brief", true},    {"BRIEF.*", "brief.ema", true},
+      {"BRIEF.*", "briefe", false},    {"brief", "BRIEF", true},      {"brief", "brief.txt", false},
+      {"A*B*C", "axxbyyc", true},      {"A*B*C", "axxbyy", false},    {"", "", true},
+      {"", "a", false},                {"\x84*", "\x84x", true},      {"\x84*", "\x8Ex", false},
+      {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " vs " + c.name);
+    EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match);
+  }
+}
+
+TEST(Stamps, DosWords) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  struct Case {
+    std::int64_t seconds;
+    std::uint16_t date, time;
+  };
+  const Case cases[] = {
+      {315532800, (0 << 9) | (1 << 5) | 1, 0},                              // 1980-01-01 00:00:00
+      {1700000000, (43 << 9) | (11 << 5) | 14, (22 << 11) | (13 << 5) | 10},  // 2023-11-14 22:13:20
+      {1700000001, (43 << 9) | (11 << 5) | 14, (22 << 11) | (13 << 5) | 10},  // two-second steps
+      {0, (0 << 9) | (1 << 5) | 1, 0},                                      // before 1980: pinned
+      {4354819200, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},  // 2108: pinned
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    std::uint16_t date = 1, time = 1;
+    DosStamp(c.seconds, date, time);
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(time, c.time);
+  }
+  std::uint16_t date = 0, time = 0, expectedDate = 0, expectedTime = 0;
+  const std::time_t before = std::time(nullptr);
+  FileStampNow(date, time);
+  DosStamp(before, expectedDate, expectedTime);
+  EXPECT_EQ(date, expectedDate);
+  EXPECT_LE(time - expectedTime, 1);
+}
+
+TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
+  for (const char* name : {"b.txt", "A.TXT", "c.Txt", ".hidden.txt", "d.ema", "\xc3\xa4.txt"}) {
+    Put(name, "x");
+  }
+  mkdir(Path("dir.txt").c_str(), 0755);
+  symlink("b.txt", Path("link.txt").c_str());
+  symlink("missing", Path("dangling.txt").c_str());
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const timeval stamp[2] = {{1700000000, 0}, {1700000000, 0}};
+  utimes(Path("b.txt").c_str(), stamp);
+
+  std::vector<std::string> names, paths;
+  DirEntry entry;
+  const std::string pattern = dir + "/*.txt";
+  for (bool more = ReadFirstEntry(pattern.c_str(), entry); more; more = ReadNextEntry(entry)) {
+    names.push_back(entry.name);
+    paths.push_back(entry.path);
+    if (names.back() == "b.txt") {
+      EXPECT_EQ(entry.date, (43 << 9) | (11 << 5) | 14);
+      EXPECT_EQ(entry.time, (22 << 11) | (13 << 5) | 10);
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "\xc3\xa4.txt"}));
+  EXPECT_EQ(paths.front(), dir + "/A.TXT");
+  EXPECT_FALSE(ReadNextEntry(entry));
+  EXPECT_FALSE(ReadFirstEntry((dir + "/*.none").c_str(), entry));
+}
+
+TEST_F(FileTest, SearchWithoutDirectoryLooksInTheCurrentOne) {
+  Put("only.ema", "x");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  DirEntry entry;
+  const bool found = ReadFirstEntry("ONLY.EMA", entry);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(found);
+  EXPECT_STREQ(entry.name, "only.ema");
+  EXPECT_STREQ(entry.path, "only.ema");
+}
+
+// The fatal paths end the run: they run in a child (which, in the
+// thread-safe style, sets up its own temporary directory) that turns the ProgramExit
+// into its exit status, as main does.
+template <typename F>
+void RunToEnd(F f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    std::exit(e.status);
+  }
+  std::exit(100);
+}
+
+using FileDeathTest = FileTest;
+
+TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunToEnd([] {
+                SetProgramName("/usr/bin/tromlex");
+                TextFile f;
+                CreateFile(f, "/dev/full");
+                WriteText(f, "lost letters");
+                CloseFile(f);
+              }),
+              testing::ExitedWithCode(1),
+              "^tromlex: Fehler beim Schreiben \"/dev/full\": No space left on device \\(errno 28\\)\n$");
+  const std::string missing = dir + "/no/such/dir/x.ema";
+  EXPECT_EXIT(RunToEnd([&] {
+                TextFile f;
+                CreateFile(f, missing.c_str());
+              }),
+              testing::ExitedWithCode(1),
+              "Fehler beim Anlegen \".*/no/such/dir/x.ema\": No such file or directory \\(errno 2\\)");
+  EXPECT_EXIT(RunToEnd([&] {
+                TextFile f;
+                OpenRead(f, (dir + "/absent.txt").c_str());
+              }),
+              testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
+  EXPECT_EXIT(RunToEnd([&] {
+                DirEntry entry;
+                ReadFirstEntry((dir + "/nodir/*.TXT").c_str(), entry);
+              }),
+              testing::ExitedWithCode(1), "Fehler beim Suchen \".*/nodir/\": No such file or directory");
+  EXPECT_EXIT(RunToEnd([&] {
+                TextFile f;
+                CreateFile(f, (dir + "/bad\x1b[2Jname").c_str());
+                TextFile g;
+                OpenRead(g, (dir + "/bad\x1b[2Jname").c_str());
+                SetPosition(g, 0);
+                TruncateAtPosition(g);  // a file open for reading cannot be cut
+              }),
+              testing::ExitedWithCode(1), "Fehler beim K.*rzen \".*/bad\\\\x1B\\[2Jname\": ");
+}
+
+TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string name(70, 'n');
+  Put(name + ".txt", "x");
+  EXPECT_EXIT(RunToEnd([&] {
+                DirEntry entry;
+                ReadFirstEntry((dir + "/*.txt").c_str(), entry);
+              }),
+              testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
+}
+
+}  // namespace
+}  // namespace tromlex

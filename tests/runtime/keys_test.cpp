@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/cp437.h"
+#include "runtime/keys.h"
+
+namespace tromlex {
+namespace {
+
+// In these inputs the byte 0xFF (never part of UTF-8) stands for "the short
+// wait ran out".
+std::vector<int> Decode(const std::string& input) {
+  KeyDecoder decoder;
+  std::vector<int> keys;
+  int key = 0;
+  for (char c : input) {
+    if (static_cast<unsigned char>(c) == 0xFF) {
+      decoder.FeedTimeout();
+    } else {
+      decoder.FeedByte(static_cast<unsigned char>(c));
+    }
+    while (decoder.NextKey(key)) keys.push_back(key);
+  }
+  decoder.FeedTimeout();
+  while (decoder.NextKey(key)) keys.push_back(key);
+  EXPECT_FALSE(decoder.InSequence());
+  return keys;
+}
+
+TEST(KeyDecoder, TableOfInputs) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"letter", "a", {'a'}},
+      {"enter and backspace stay characters", "\r\x7f\b", {13, 127, 8}},
+      {"cursor up", "\x1b[A", {0}},
+      {"ctrl right with parameters", "\x1b[1;5C", {0}},
+      {"function key F5", "\x1b[15~", {0}},
+      {"F1 in application mode", "\x1bOP", {0}},
+      {"SS3 with parameters", "\x1bO1;2Q", {0}},
+      {"alt with a letter", "\x1bx", {0}},
+      {"lone escape gives nothing", "\x1b\xff", {}},
+      {"lone escape, then a letter later", "\x1b\xff" "q", {'q'}},
+      {"sequence cut short swallows its bytes", "\x1b[1;\xff" "Z", {0, 'Z'}},
+      {"sequence followed by a letter", "\x1b[Bk", {0, 'k'}},
+      {"double escape before a sequence", "\x1b\x1b[A", {0, 0}},
+      {"operating-system string", "\x1b]0;TITLE\x07", {0}},
+      {"device string ended by ST", "\x1bPABC\x1b\\", {0}},
+      {"control byte inside CSI stands on its own", "\x1b[1\r", {0, 13}},
+      {"umlaut becomes its code page byte", "\xc3\xa4\xc3\x9c", {0x84, 0x9A}},
+      {"sharp s", "\xc3\x9f", {0xE1}},
+      {"character outside the code page", "\xe2\x82\xac", {0}},
+      {"broken UTF-8", "\xc3" "A", {0, 'A'}},
+      {"UTF-8 cut by the wait", "\xe2\x82\xff", {0}},
+      {"NUL", std::string(1, '\0'), {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(c.input), c.keys);
+  }
+}
+
+TEST(KeyDecoder, NoEscapeSequenceEverYieldsACharacter) {
+  // Every final byte, after every kind of introducer and parameter form a
+  // terminal sends for its special keys.
+  const std::string introducers[] = {"\x1b[", "\x1bO", "\x1b[1;5", "\x1b[?25;1", "\x1bO2"};
+  for (const std::string& intro : introducers) {
+    for (int final = 0x40; final <= 0x7E; ++final) {
+      const std::string input = intro + static_cast<char>(final);
+      SCOPED_TRACE(testing::PrintToString(input));
+      EXPECT_EQ(Decode(input), std::vector<int>{0});
+    }
+  }
+  // Alt with any printable character.
+  for (int ch = 0x20; ch < 0x7F; ++ch) {
+    if (ch == '[' || ch == 'O' || ch == ']' || ch == 'P' || ch == 'X' || ch == '^' || ch == '_') {
+      continue;
+    }
+    const std::string input = std::string("\x1b") + static_cast<char>(ch);
+    SCOPED_TRACE(testing::PrintToString(input));
+    EXPECT_EQ(Decode(input), std::vector<int>{0});
+  }
+}
+
+TEST(KeyDecoder, SpecialKeysFromTheLibraryGiveZero) {
+  KeyDecoder decoder;
+  decoder.FeedSpecialKey();
+  decoder.FeedCharacter(0x1b);
+  decoder.FeedSpecialKey();  // an Escape cut off by a recognised key
+  decoder.FeedCharacter(U'ö');
+  std::vector<int> keys;
+  int key = 0;
+  while (decoder.NextKey(key)) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<int>{0, 0, 0, 0x94}));
+}
+
+TEST(Cp437, KnownGlyphs) {
+  const std::pair<unsigned char, char32_t> cases[] = {
+      {0x00, U' '},     {0x01, U'\u263A'}, {0x0A, U'\u25D9'}, {0x1B, U'\u2190'},
+      {0x1F, U'\u25BC'}, {'A', U'A'},      {0x7F, U'\u2302'}, {0x81, U'ü'},
+      {0x84, U'ä'},     {0x8E, U'Ä'},      {0x94, U'ö'},      {0x99, U'Ö'},
+      {0x9A, U'Ü'},     {0xE1, U'ß'},      {0xB3, U'│'},      {0xC4, U'─'},
+      {0xDA, U'┌'},     {0xD9, U'┘'},      {0xC9, U'╔'},      {0xBC, U'╝'},
+      {0xB0, U'░'},     {0xDB, U'█'},      {0xF8, U'°'},      {0xFF, U'\u00A0'},
+  };
+  for (const auto& [byte, unicode] : cases) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    EXPECT_EQ(Cp437ToUnicode(byte), unicode);
+  }
+}
+
+TEST(Cp437, NoControlCodeAndEveryGlyphMapsBack) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const char32_t u = Cp437ToUnicode(static_cast<unsigned char>(b));
+    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F));
+    EXPECT_TRUE(seen.insert(u).second);
+    if (b >= 0x20 && b != 0x7F) {
+      EXPECT_EQ(UnicodeToCp437(u), b);
+    }
+  }
+  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+}
+
+TEST(Cp437, Utf8Encoding) {
+  char out[4];
+  const std::pair<char32_t, std::string> cases[] = {
+      {U'A', "A"}, {U'ä', "\xc3\xa4"}, {U'┌', "\xe2\x94\x8c"}, {U'\U0001F600', "\xf0\x9f\x98\x80"}};
+  for (const auto& [ch, utf8] : cases) {
+    EXPECT_EQ(std::string(out, EncodeUtf8(ch, out)), utf8);
+  }
+}
+
+}  // namespace
+}  // namespace tromlex
