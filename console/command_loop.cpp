@@ -1,0 +1,218 @@
+#include "console/command_loop.h"
+
+#include "console/views.h"
+#include "runtime/file.h"
+#include "runtime/services.h"
+
+namespace tromlex {
+
+namespace {
+
+constexpr std::uint8_t kLightGrey = 7, kBlack = 0;
+
+int Upper(int key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
+
+int StopStatus() { return 128 + PendingStopSignal(); }
+
+// Every way out of the loop keeps every letter of the target.
+int EndLoop(Interactive& m, int status) {
+  CloseTarget(m.session.run);
+  m.console.SelectWindow(m.windows.mainWindow);
+  m.console.SetTextColour(kLightGrey);
+  m.console.SetBackColour(kBlack);
+  CloseWindowSet(m.console, m.windows);
+  return status;
+}
+
+void EncipherLetter(Interactive& m, int key) {
+  Session& s = m.session;
+  const Word output = PressKey(s.machine, s.trace, static_cast<Word>(key - 'A'));
+  const char outputLetter = IndexLetter(output);
+  if (s.run.toTarget) WriteChar(s.run.targetFile, outputLetter);
+  if (s.run.debug) {
+    m.console.SelectWindow(m.windows.debugWindow);
+    m.console.WriteLine();
+    ShowTraceLine(m.console, s.trace);
+    m.console.SelectWindow(m.windows.mainWindow);
+  }
+  ShowKeystroke(m.console, m.picture, s.machine, s.run, static_cast<char>(key), outputLetter);
+}
+
+void Back(Interactive& m) {
+  Session& s = m.session;
+  StepBack(s.machine);
+  DrawWheelLetters(m.console, s.machine, s.run);
+  RewindTapes(m.console, m.picture);
+  if (s.run.toTarget) MoveTargetBackToLetter(s.run.targetFile);
+}
+
+void Reset(Interactive& m) {
+  Session& s = m.session;
+  ResetPositions(s.machine);
+  DrawWheelLetters(m.console, s.machine, s.run);
+  ClearTapes(m.console, m.picture);
+  if (s.run.toTarget) WriteLineEnd(s.run.targetFile);
+}
+
+void ToggleStatus(Interactive& m) {
+  RunOptions& run = m.session.run;
+  run.statusShown = !run.statusShown;
+  if (run.statusShown) {
+    m.console.RaiseWindow(m.windows.statusWindow);
+    if (!m.session.machine.isModelD) m.console.RaiseWindow(m.windows.plugboardWindow);
+    m.console.SelectWindow(m.windows.mainWindow);
+  } else {
+    m.console.HideWindow(m.windows.statusWindow);
+    m.console.HideWindow(m.windows.plugboardWindow);
+  }
+}
+
+void ToggleWiring(Interactive& m) {
+  RunOptions& run = m.session.run;
+  run.wiringShown = !run.wiringShown;
+  if (run.wiringShown) {
+    m.console.RaiseWindow(m.windows.wiringWindow);
+    m.console.SelectWindow(m.windows.mainWindow);
+  } else {
+    m.console.HideWindow(m.windows.wiringWindow);
+  }
+}
+
+void ToggleDebug(Interactive& m) {
+  RunOptions& run = m.session.run;
+  run.debug = !run.debug;
+  if (run.debug) {
+    m.console.RaiseWindow(m.windows.debugWindow);
+    m.console.SelectWindow(m.windows.mainWindow);
+  } else {
+    m.console.HideWindow(m.windows.debugWindow);
+  }
+}
+
+// False when a stop signal arrived while the line was read; the line is then
+// not applied.
+bool Setup(Interactive& m) {
+  Console& c = m.console;
+  Session& s = m.session;
+  // The help window is never cleared: the usage text is appended each time
+  // and its last lines end up in view.
+  c.RaiseWindow(m.windows.helpWindow);
+  ApplyOptions(m.options, "H");
+
+  char line[kTextSize] = {};
+  c.RaiseWindow(m.windows.inputLineWindow);
+  c.ClearWindow();
+  c.WriteString("> ");
+  c.ReadLine(line, sizeof line);
+  c.HideWindow(m.windows.inputLineWindow);
+  c.HideWindow(m.windows.helpWindow);
+  if (PendingStopSignal() != 0) {
+    c.SelectWindow(m.windows.mainWindow);
+    return false;
+  }
+
+  // The hidden input-line window is still current, so whatever the options
+  // write (the usage text of an "H") is not seen.
+  const RedrawSet redraw = ApplyOptions(m.options, line);
+  c.SelectWindow(m.windows.mainWindow);
+  if (redraw.redrawFrames) DrawWheelFrames(c, s.machine, s.run);
+  if (redraw.rebuildTables) BuildWheelTables(s.machine, s.wheels);
+  if (redraw.redrawLetters) DrawWheelLetters(c, s.machine, s.run);
+
+  c.SelectWindow(m.windows.statusWindow);
+  c.ClearWindow();
+  WriteSettingsReport(c, s.machine, s.run);
+  // The pair list always fills the same cells, so it needs no clearing.
+  c.SelectWindow(m.windows.plugboardWindow);
+  c.MoveTo(1, 1);
+  WritePlugboardPairs(c, s.machine);
+  c.SelectWindow(m.windows.wiringWindow);
+  c.ClearWindow();
+  DrawWiringView(c, s.machine, s.wheels);
+  c.SelectWindow(m.windows.mainWindow);
+  return true;
+}
+
+enum class Answer { kYes, kNo, kEndOfInput, kStop };
+
+Answer AskQuit(Interactive& m) {
+  Console& c = m.console;
+  c.SetTextColour(kLightGrey);
+  c.MoveTo(69, 25);
+  c.WriteString("Quit (j/n)?");
+  for (;;) {
+    const int key = c.ReadKey();
+    if (key == kKeyStop) return Answer::kStop;
+    if (key == kKeyEndOfInput) return Answer::kEndOfInput;
+    const int upper = Upper(key);
+    if (upper == 'J') return Answer::kYes;
+    if (upper == 'N') break;
+  }
+  // Column 80 of the last row is never written: the main window wraps and
+  // would scroll.
+  c.MoveTo(69, 25);
+  c.WriteRepeated(' ', 11);
+  return Answer::kNo;
+}
+
+}  // namespace
+
+void CloseTarget(RunOptions& run) {
+  if (!IsOpen(run.targetFile)) return;
+  TruncateAtPosition(run.targetFile);
+  CloseFile(run.targetFile);
+}
+
+void MoveTargetBackToLetter(TextFile& target) {
+  if (!IsOpen(target)) return;
+  std::int64_t position = GetPosition(target);
+  // Puts the pending output into the file, so a reader sees all of it.
+  SetPosition(target, position);
+  if (position == 0) return;
+  // The target is open for writing only; its bytes are read back through a
+  // second handle on the same file.
+  static TextFile reader;
+  OpenRead(reader, target.name);
+  int ch = 0;
+  while (position > 0 && !(ch >= 'A' && ch <= 'Z')) {
+    --position;
+    SetPosition(reader, position);
+    ch = ReadChar(reader);
+  }
+  CloseFile(reader);
+  SetPosition(target, position);
+}
+
+int RunCommandLoop(Interactive& m) {
+  for (;;) {
+    const int key = m.console.ReadKey();
+    if (key == kKeyStop) return EndLoop(m, StopStatus());
+    if (key == kKeyEndOfInput) return EndLoop(m, 0);
+    const int upper = Upper(key);
+    if (upper >= 'A' && upper <= 'Z') {
+      EncipherLetter(m, upper);
+      continue;
+    }
+    switch (upper) {
+      case '1': ToggleStatus(m); break;
+      case '2': ToggleWiring(m); break;
+      case '3': ToggleDebug(m); break;
+      case '-': Back(m); break;
+      case '*': Reset(m); break;
+      case '/':
+        if (!Setup(m)) return EndLoop(m, StopStatus());
+        break;
+      case '#':
+        switch (AskQuit(m)) {
+          case Answer::kYes:
+          case Answer::kEndOfInput: return EndLoop(m, 0);
+          case Answer::kStop: return EndLoop(m, StopStatus());
+          case Answer::kNo: break;
+        }
+        break;
+      default: break;  // a key without a character reads as 0 and lands here
+    }
+  }
+}
+
+}  // namespace tromlex

@@ -1,0 +1,419 @@
+#include "options/options.h"
+
+#include <cstddef>
+
+#include "runtime/services.h"
+
+namespace tromlex {
+
+namespace {
+
+constexpr std::size_t kMaxOptionChars = kTextSize - 1;
+
+// Normalising writes every option's argument in full: a W or an A can grow
+// from one character to five, G+ from two to six. No character of the input
+// yields more than five in the canonical text, so five times the longest input
+// always fits; the writer still refuses to pass the end.
+constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
+
+const char* const kDefaultD = "W123  UA RAAAA GAAAA";
+const char* const kDefaultM4 = "WB123 UB RAAAA GAAAA";
+const char* const kDefaultM3 = "W123  UB RAAA  GAAA";
+
+bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool AboveBlank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
+
+// A text read from the left, with a NUL past its end.
+struct Reader {
+  const char* text;
+  std::size_t length;
+  std::size_t pos = 0;
+
+  char Peek(std::size_t ahead = 0) const {
+    return pos + ahead < length ? text[pos + ahead] : '\0';
+  }
+  bool AtEnd() const { return pos >= length; }
+  char Take() { return pos < length ? text[pos++] : '\0'; }
+};
+
+struct CanonicalText {
+  char text[kCanonicalSize] = {};
+  std::size_t length = 0;
+
+  void Put(char ch) {
+    if (length + 1 < kCanonicalSize) text[length++] = ch;
+  }
+};
+
+// The first pass: upper case and the model options. The text as typed is
+// kept beside it, character for character, because a POSIX file name keeps
+// its case.
+struct FirstPassText {
+  char upper[kTextSize] = {};
+  char typed[kTextSize] = {};
+  std::size_t length = 0;
+};
+
+struct Applier {
+  OptionContext& context;
+  RedrawSet redraw{};
+
+  MachineState& machine() { return context.machine; }
+  RunOptions& run() { return context.run; }
+  int SlotCount() const { return context.machine.wheelCount == 4 ? 4 : 3; }
+  bool Batch() const { return !context.run.interactive; }
+
+  void ApplyModel(char m);
+  void RunFirstPass(const char* source, FirstPassText& out);
+  void Normalise(const FirstPassText& in, CanonicalText& out);
+  void Apply(const CanonicalText& canonical);
+
+  // Normalising handlers.
+  void NormaliseWheelOrder(Reader& in, CanonicalText& out);
+  void NormaliseReflector(Reader& in, CanonicalText& out);
+  void NormaliseLetters(Reader& in, CanonicalText& out);
+  void NormaliseRandomLetters(CanonicalText& out);
+  void NormalisePlugboard(Reader& in, CanonicalText& out);
+  void NormaliseDelay(Reader& in, CanonicalText& out);
+  void NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out);
+  void NormaliseMessageKey(Reader& in, CanonicalText& out);
+
+  // Applying handlers.
+  void ApplyWheelOrder(Reader& in);
+  void ApplyReflector(Reader& in);
+  void ApplyLetters(Reader& in, Word* settings);
+  void ApplyPlugboard(Reader& in);
+  void ApplyDelay(Reader& in);
+  void ApplyMessageKey(Reader& in);
+};
+
+void Applier::ApplyModel(char m) {
+  MachineState& mc = machine();
+  mc.isModelD = m == 'D';
+  mc.isModelM4 = m == '4';
+  mc.isModelM3 = !mc.isModelD && !mc.isModelM4;
+  mc.wheelCount = mc.isModelM3 ? 3 : 4;
+  ApplyOptions(context, mc.isModelD ? kDefaultD : mc.isModelM4 ? kDefaultM4 : kDefaultM3);
+  run().firstWheelColumn = mc.isModelM3 ? 31 : 29;
+  if (context.plugboardWindow != kNoWindow) {
+    if (mc.isModelD) {
+      context.console.HideWindow(context.plugboardWindow);
+    } else if (run().statusShown) {
+      context.console.RaiseWindow(context.plugboardWindow);
+    }
+  }
+  ClearStepHistory(mc);
+  redraw.redrawFrames = redraw.rebuildTables = redraw.redrawLetters = true;
+}
+
+void Applier::RunFirstPass(const char* source, FirstPassText& out) {
+  // Every blank marks the next place as the start of a word, however many
+  // blanks stand in a row and wherever they stand: "  M4" and "M3  M4" both
+  // choose the model the user wrote.
+  bool wordStart = true;
+  std::size_t i = 0;
+  // The text ends at its first character below the blank, or where its
+  // storage of 81 characters ends.
+  auto at = [&](std::size_t k) -> char {
+    return k < kMaxOptionChars && static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
+  };
+  auto upper = [](char ch) -> char {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  };
+  while (at(i) != '\0') {
+    const char ch = upper(at(i));
+    const char next = upper(at(i + 1));
+    if (ch == 'M' && wordStart && AboveBlank(next)) {
+      ApplyModel(next);
+      i += 2;
+      wordStart = true;
+      continue;
+    }
+    out.upper[out.length] = ch;
+    out.typed[out.length] = at(i);
+    ++out.length;
+    wordStart = ch == ' ';
+    ++i;
+  }
+}
+
+void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
+  Reader r{in.upper, in.length};
+  while (!r.AtEnd()) {
+    const char ch = r.Take();
+    if (ch == 'Z') {
+      NormaliseTarget(r, in, out);
+      continue;
+    }
+    out.Put(ch);
+    switch (ch) {
+      case 'W': NormaliseWheelOrder(r, out); break;
+      case 'V': NormaliseDelay(r, out); break;
+      case 'U': NormaliseReflector(r, out); break;
+      case 'S': NormalisePlugboard(r, out); break;
+      case 'R': NormaliseLetters(r, out); break;
+      case 'G':
+        if (r.Peek() == '+') {
+          NormaliseRandomLetters(out);
+        } else {
+          NormaliseLetters(r, out);
+        }
+        break;
+      case 'A':
+        if (Batch()) NormaliseMessageKey(r, out);
+        break;
+      default: break;
+    }
+  }
+}
+
+// Whether digit d, standing for slot `slot`, names a wheel of the library.
+bool NamesLibraryWheel(const MachineState& machine, char d) {
+  const int wheel = (d - '0') + (machine.isModelD ? 8 : 0);
+  return wheel >= 1 && wheel <= kLibraryWheels;
+}
+
+void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
+  if (machine().isModelM4) {
+    const char g = in.Peek();
+    if (g == 'B' || g == 'C') {
+      out.Put(in.Take());
+    } else {
+      out.Put('B');
+      if (!in.AtEnd() && !IsDigit(g)) in.Take();
+    }
+  }
+  for (int k = 1; k <= 3; ++k) {
+    const char d = in.Peek();
+    if (!IsDigit(d)) {
+      for (; k <= 3; ++k) out.Put(static_cast<char>('0' + k));
+      return;
+    }
+    in.Take();
+    // A digit that names no wheel is completed like a missing one, so the
+    // machine never holds a wheel the library does not have.
+    out.Put(NamesLibraryWheel(machine(), d) ? d : static_cast<char>('0' + k));
+  }
+}
+
+void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
+  const bool ends = in.AtEnd();
+  const char u = in.Take();
+  if (machine().isModelD) {
+    out.Put('A');
+  } else {
+    out.Put(!ends && (u == 'B' || u == 'C') ? u : 'B');
+  }
+}
+
+void Applier::NormaliseLetters(Reader& in, CanonicalText& out) {
+  int k = 0;
+  for (; k < SlotCount() && IsLetter(in.Peek()); ++k) out.Put(in.Take());
+  for (; k < SlotCount(); ++k) out.Put('A');
+}
+
+void Applier::NormaliseRandomLetters(CanonicalText& out) {
+  SeedRandom();
+  for (int k = 0; k < SlotCount(); ++k) out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
+}
+
+void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
+  if (in.Peek() == '*') {
+    in.Take();
+    for (int x = 0; x < 26; ++x) machine().plugboard[x] = IndexLetter(static_cast<Word>(x));
+  }
+  while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
+    out.Put(in.Take());
+    out.Put(in.Take());
+  }
+  // A leftover letter begins the next option. The applying pass takes pairs
+  // for as long as two letters stand in a row, so without a blank here it
+  // would read that option's canonical letters as further pairs.
+  if (IsLetter(in.Peek())) out.Put(' ');
+}
+
+void Applier::NormaliseDelay(Reader& in, CanonicalText& out) {
+  while (IsDigit(in.Peek())) out.Put(in.Take());
+}
+
+void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out) {
+  RunOptions& ro = run();
+  if (IsOpen(ro.targetFile)) {
+    TruncateAtPosition(ro.targetFile);
+    CloseFile(ro.targetFile);
+  }
+  ro.toTarget = true;
+  ro.singleTarget = false;
+  ro.targetCount = 0;
+  if (Batch()) {
+    while (IsDigit(in.Peek())) {
+      ro.targetCount = static_cast<std::uint16_t>(ro.targetCount * 10u + static_cast<unsigned>(in.Take() - '0'));
+    }
+  }
+  if (ro.targetCount != 0) {
+    out.Put('Z');
+    return;
+  }
+  // The removed "Z" leaves a blank, so that what stood before it and what
+  // follows the name are not read as one option by the applying pass.
+  out.Put(' ');
+
+  // Only the name part of a path has the three-letter extension: the dots of
+  // "../" or of a directory name do not cut the name.
+  std::size_t length = 0;
+  int afterDot = -1;
+  while (AboveBlank(in.Peek())) {
+    const char ch = in.Peek();
+    if (afterDot == 3) break;
+    if (ch == '/') {
+      afterDot = -1;
+    } else if (afterDot >= 0) {
+      ++afterDot;
+    } else if (ch == '.') {
+      afterDot = 0;
+    }
+    ro.targetName[length++] = text.typed[in.pos];
+    in.Take();
+  }
+  ro.targetName[length] = '\0';
+
+  if (length > 0) {
+    CreateFile(ro.targetFile, ro.targetName);
+    AssignBuffer(ro.targetFile);
+    ro.singleTarget = true;
+  } else if (!Batch()) {
+    ro.toTarget = false;
+  }
+}
+
+void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
+  RunOptions& ro = run();
+  ro.autoKeyMode = 1;
+  if (in.Peek() == '1' || in.Peek() == '2') ro.autoKeyMode = static_cast<std::uint16_t>(in.Take() - '0');
+  if (in.Peek() == '=') {
+    // The "=" stays in the canonical text so that the applying pass acts on
+    // this option's own form.
+    out.Put(in.Take());
+    ro.sameLetterKeys = true;
+    return;
+  }
+  if (!IsLetter(in.Peek())) return;
+  NormaliseLetters(in, out);
+  ro.explicitKey = true;
+}
+
+void Applier::Apply(const CanonicalText& canonical) {
+  Reader r{canonical.text, canonical.length};
+  while (!r.AtEnd()) {
+    switch (r.Take()) {
+      case 'W': ApplyWheelOrder(r); break;
+      case 'U': ApplyReflector(r); break;
+      case 'R':
+        ApplyLetters(r, machine().ringSetting);
+        redraw.rebuildTables = true;
+        break;
+      case 'G':
+        ApplyLetters(r, machine().basicSetting);
+        for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
+        redraw.redrawLetters = true;
+        break;
+      case 'S': ApplyPlugboard(r); break;
+      case 'V': ApplyDelay(r); break;
+      case 'D': run().debug = true; break;
+      case 'H':
+        ShowUsage(context.console, run().interactive);
+        if (Batch()) Halt();
+        break;
+      case 'A':
+        if (Batch()) ApplyMessageKey(r);
+        break;
+      default: break;
+    }
+  }
+}
+
+void Applier::ApplyWheelOrder(Reader& in) {
+  MachineState& mc = machine();
+  if (mc.isModelM4) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
+  for (int slot = 3; slot >= 1; --slot) {
+    const char d = in.Take();
+    // The canonical text always holds a digit naming a library wheel here;
+    // the position number stands in should it ever not.
+    const int position = 4 - slot;
+    int wheel = IsDigit(d) ? (d - '0') + (mc.isModelD ? 8 : 0) : 0;
+    if (wheel < 1 || wheel > kLibraryWheels) wheel = position + (mc.isModelD ? 8 : 0);
+    mc.wheelOrder[slot] = static_cast<Word>(wheel);
+  }
+  AssignNotches(mc, context.wheels);
+  redraw.rebuildTables = redraw.redrawLetters = true;
+}
+
+void Applier::ApplyReflector(Reader& in) {
+  Word r = LetterIndex(in.Take());
+  if (r > 2) r = machine().isModelD ? 0 : 1;
+  if (machine().isModelM4) r = static_cast<Word>(r + 2);
+  SelectReflector(machine(), context.wheels, r);
+}
+
+void Applier::ApplyLetters(Reader& in, Word* settings) {
+  const int n = SlotCount();
+  for (int slot = n; slot >= 1; --slot) {
+    const Word x = LetterIndex(in.Peek());
+    if (x < 26) in.Take();
+    settings[slot] = x < 26 ? x : 0;
+  }
+}
+
+void Applier::ApplyPlugboard(Reader& in) {
+  char* board = machine().plugboard;
+  while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
+    const Word p = LetterIndex(in.Take());
+    const Word q = LetterIndex(in.Take());
+    const bool pFree = board[p] == IndexLetter(p);
+    const bool qFree = board[q] == IndexLetter(q);
+    if (pFree && qFree) {
+      board[p] = IndexLetter(q);
+      board[q] = IndexLetter(p);
+    } else if (board[p] == IndexLetter(q) && board[q] == IndexLetter(p)) {
+      board[p] = IndexLetter(p);
+      board[q] = IndexLetter(q);
+    }
+  }
+}
+
+void Applier::ApplyDelay(Reader& in) {
+  unsigned value = 0;
+  while (IsDigit(in.Peek())) value = (value * 10u + static_cast<unsigned>(in.Take() - '0')) % 65536u;
+  run().delayMs = static_cast<std::uint16_t>(value);
+}
+
+// Each A option acts by its own form: its key letters are always its key and
+// never read as options, and an A without letters takes nothing after it.
+void Applier::ApplyMessageKey(Reader& in) {
+  RunOptions& ro = run();
+  if (in.Peek() == '=') {
+    in.Take();
+    ro.targetCount = 26;
+    ro.toTarget = true;
+    ro.singleTarget = false;
+    return;
+  }
+  if (!IsLetter(in.Peek())) return;
+  ApplyLetters(in, ro.messageKey);
+}
+
+}  // namespace
+
+RedrawSet ApplyOptions(OptionContext& context, const char* text) {
+  Applier applier{context};
+  FirstPassText first;
+  static_assert(sizeof first.upper == kTextSize);
+  applier.RunFirstPass(text != nullptr ? text : "", first);
+  CanonicalText canonical;
+  applier.Normalise(first, canonical);
+  applier.Apply(canonical);
+  return applier.redraw;
+}
+
+}  // namespace tromlex
