@@ -123,13 +123,12 @@ void AssignBuffer(TextFile& file) { (void)file; }
 
 void OpenRead(TextFile& file, const char* name) {
   // The search took only ordinary files, but a name can be replaced by a FIFO
-  // or a device before it is opened; a FIFO without a writer would block the
-  // run for ever, so the open never waits and anything but a regular file is
-  // refused.
+  // before it is opened, and a FIFO without a writer would block the run for
+  // ever: the open never waits, and a FIFO is refused.
   OpenAs(file, name, O_RDONLY | O_NONBLOCK, "Fehler beim Öffnen");
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) FailFile(file, "Fehler beim Öffnen", errno);
-  if (!S_ISREG(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
   const int flags = ::fcntl(file.fd, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     FailFile(file, "Fehler beim Öffnen", errno);

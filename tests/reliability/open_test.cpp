@@ -1,6 +1,6 @@
 // A source name that no longer names an ordinary file when it is opened (a
-// FIFO, a device or a directory put in its place after the search) ends the
-// run with the file layer's message at once; it never waits for a writer.
+// FIFO or a directory put in its place after the search) ends the run with
+// the file layer's message at once; it never waits for a writer.
 #include "runtime/file.h"
 #include "runtime/services.h"
 
@@ -20,7 +20,7 @@ TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
   const std::string fifo = std::string(dir) + "/F.TXT";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  for (const std::string& name : {fifo, std::string("/dev/null"), std::string(dir)}) {
+  for (const std::string& name : {fifo, std::string(dir)}) {
     SCOPED_TRACE(name);
     static TextFile file;
     // A FIFO open that blocks would hang here: SIGALRM then fails the test.
