@@ -6,6 +6,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/keys.h"
+#include "runtime/stream.h"
 
 namespace tromlex {
 namespace {
@@ -135,6 +136,26 @@ TEST(Cp437, Utf8Encoding) {
       {U'A', "A"}, {U'ä', "\xc3\xa4"}, {U'┌', "\xe2\x94\x8c"}, {U'\U0001F600', "\xf0\x9f\x98\x80"}};
   for (const auto& [ch, utf8] : cases) {
     EXPECT_EQ(std::string(out, EncodeUtf8(ch, out)), utf8);
+  }
+}
+
+TEST(Stream, NoControlByteLeavesRaw) {
+  const std::pair<unsigned char, std::string> cases[] = {
+      {0x00, "?"},           {0x07, "\xe2\x80\xa2"}, {0x0A, "\xe2\x97\x99"},
+      {0x1B, "\xe2\x86\x90"}, {0x7F, "\xe2\x8c\x82"}, {'A', "A"},
+      {0x84, "\xc3\xa4"},     {0xC4, "\xe2\x94\x80"}};
+  for (const auto& [byte, utf8] : cases) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    char out[4];
+    EXPECT_EQ(std::string(out, StreamUtf8(byte, out)), utf8);
+  }
+  for (int b = 0; b < 256; ++b) {
+    char out[4];
+    const std::size_t n = StreamUtf8(static_cast<unsigned char>(b), out);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(out[i]);
+      EXPECT_FALSE(c < 0x20 || c == 0x7F) << b;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,7 @@
 namespace tromlex {
 namespace {
 
-std::string Run(const std::string& command) {
+std::string RunShell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -43,10 +45,12 @@ class TmuxSession {
     socket_ = "tromlex-test-" + std::to_string(getpid());
     config_ = testing::TempDir() + socket_ + ".conf";
     // No status line, so the pane has all 25 rows.
-    std::ofstream(config_) << "set -g status off\nset -g default-size 80x25\n";
+    // The pane stays after the program ends, so its exit status can be read.
+    std::ofstream(config_) << "set -g status off\nset -g default-size 80x25\n"
+                              "set -g remain-on-exit on\n";
   }
   ~TmuxSession() {
-    Run(Tmux() + " kill-server 2>/dev/null");
+    RunShell(Tmux() + " kill-server 2>/dev/null");
     std::remove(config_.c_str());
   }
   std::string Tmux() const { return "tmux -L " + socket_ + " -f " + config_; }
@@ -54,7 +58,7 @@ class TmuxSession {
     return std::system((Tmux() + " new-session -d -s probe -x 80 -y 25 '" + command + "'").c_str()) ==
            0;
   }
-  void Command(const std::string& arguments) const { Run(Tmux() + " " + arguments); }
+  void Command(const std::string& arguments) const { RunShell(Tmux() + " " + arguments); }
   // Captures until the pane holds what is wanted, for at most ten seconds.
   std::string WaitFor(const std::string& wanted) const {
     std::string text;
@@ -65,16 +69,18 @@ class TmuxSession {
     }
     return text;
   }
-  // True once the program in the pane has ended (and with it the session).
-  bool WaitForEnd() const {
+  // The exit status of the program in the pane once it has ended, or "".
+  std::string WaitForExitStatus() const {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (std::system((Tmux() + " has-session -t probe 2>/dev/null").c_str()) != 0) return true;
+      std::string status = RunShell(Tmux() + " display-message -p -t probe '#{pane_dead_status}'");
+      status.erase(status.find_last_not_of("\n") + 1);
+      if (!status.empty()) return status;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return "";
   }
   std::string Capture(bool escapes) const {
-    return Run(Tmux() + " capture-pane -p -t probe" + (escapes ? " -e" : "") + " 2>/dev/null");
+    return RunShell(Tmux() + " capture-pane -p -t probe" + (escapes ? " -e" : "") + " 2>/dev/null");
   }
 
  private:
@@ -116,8 +122,13 @@ TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {
   EXPECT_EQ(small.find(kSceneMarker), std::string::npos);
   tmux.Command("resize-window -t probe -x 80 -y 25");
   EXPECT_EQ(Lines(tmux.WaitFor(kSceneMarker)), shown);
-  tmux.Command("send-keys -t probe q");
-  EXPECT_TRUE(tmux.WaitForEnd()) << "the key did not end the program";
+
+  // SIGTERM while the program waits for a key: it ends at once, cleanly,
+  // with 128 + the signal.
+  const std::string pid = RunShell(tmux.Tmux() + " display-message -p -t probe '#{pane_pid}'");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+  EXPECT_EQ(tmux.WaitForExitStatus(), "143");
 }
 
 }  // namespace
