@@ -1,0 +1,125 @@
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "options_fixture.h"
+
+namespace tromlex::test {
+namespace {
+
+using ReportTest = OptionsTest;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  if (!text.empty() && text.back() == '\n') lines.push_back("");
+  return lines;
+}
+
+struct ReportCase {
+  bool interactive;
+  const char* options;
+  bool buildTables;
+  std::vector<std::string> lines;  // the last one is left open
+};
+
+const ReportCase kReports[] = {
+    {true, "", false,
+     {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
+      "Ringstellung : AAA", "Kerben       : QEV", "Zieldatei    :", " <KEINE>"}},
+    {false, "M4 SABCD Z3", false,
+     {"Modell       : 4", "Grundstellung: AAAA", "Umkehrwalze  : B", "Walzenlage   : B123",
+      "Ringstellung : AAAA", "Kerben       : -QEV", "Steckerbrett : (AB) (CD)", "Zieldatei    : <MULTI>"}},
+    {false, "MD", true,
+     {"Modell       : D", "Grundstellung: AAAA", "Umkehrwalze  : 0", "Walzenlage   :  123",
+      "Ringstellung : AAAA", "Kerben       : -ZZZ", "Zieldatei    : <KEINE>"}},
+    // A given message key, wheels with two notches, no plug, targets named after their sources.
+    {false, "A2XY W678 UC GQRS RBCD Z", false,
+     {"Modell       : 3", "Startstellung: XYA", "Grundstellung: QRS", "Umkehrwalze  : C",
+      "Walzenlage   : 678", "Ringstellung : BCD", "Kerben       : 222", "Steckerbrett :",
+      "Zieldatei    : <MULTI>"}},
+    {false, "M4 WC451 UC SZA", false,
+     {"Modell       : 4", "Grundstellung: AAAA", "Umkehrwalze  : C", "Walzenlage   : C451",
+      "Ringstellung : AAAA", "Kerben       : -JZQ", "Steckerbrett : (AZ)", "Zieldatei    : <KEINE>"}},
+    // Model D: the notch moves with the ring setting; never a plugboard line.
+    {false, "MD W312 RBBCD SAB", true,
+     {"Modell       : D", "Grundstellung: AAAA", "Umkehrwalze  : 0", "Walzenlage   :  312",
+      "Ringstellung : BBCD", "Kerben       : -ABC", "Zieldatei    : <KEINE>"}},
+    // Interactive mode: no key line, no plugboard line; the name as typed.
+    {true, "SAB Zout.txt", false,
+     {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
+      "Ringstellung : AAA", "Kerben       : QEV", "Zieldatei    :", " <out.txt>"}},
+};
+
+TEST_F(ReportTest, SettingsReportLineByLine) {
+  for (const ReportCase& c : kReports) {
+    SCOPED_TRACE(std::string(c.options) + (c.interactive ? " interactive" : " batch"));
+    Start(c.interactive);
+    Apply(c.options);
+    if (c.buildTables) BuildWheelTables(machine(), session_->wheels);
+    WriteSettingsReport(*console_, machine(), run());
+    EXPECT_EQ(Lines(Output()), c.lines);
+    if (IsOpen(run().targetFile)) CloseFile(run().targetFile);
+  }
+}
+
+TEST_F(ReportTest, PlugboardPairsWithFillers) {
+  const std::string filler = "  :=:  ";
+  auto fillers = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += filler;
+    return s;
+  };
+  struct Row {
+    const char* options;
+    std::string pairs;
+  } rows[] = {
+      {"", fillers(13)},
+      {"SAZBY", " A:=:Z  B:=:Y " + fillers(11)},
+      {"SZA", " A:=:Z " + fillers(12)},
+      {"SAB SCD SAB", " C:=:D " + fillers(12)},
+      {"SAZBYCXDWEVFUGTHSIRJQKPLOMN",
+       " A:=:Z  B:=:Y  C:=:X  D:=:W  E:=:V  F:=:U  G:=:T  H:=:S  I:=:R  J:=:Q  K:=:P  L:=:O  M:=:N "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    Start(true);
+    Apply(row.options);
+    WritePlugboardPairs(*console_, machine());
+    EXPECT_EQ(Output(), row.pairs);
+    EXPECT_EQ(Output().size(), 13u * 7u);
+  }
+}
+
+TEST_F(ReportTest, PlugboardListFillsItsWindowAndReplacesTheOldList) {
+  WindowSpec spec;
+  spec.left = 0, spec.top = 0, spec.right = 15, spec.bottom = 8, spec.framed = true;
+  std::memcpy(spec.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
+  console_->OpenWindow(spec);
+  Apply("SAZBYCX");
+  WritePlugboardPairs(*console_, machine());
+  Apply("S*");
+  Apply("SQW");
+  console_->MoveTo(1, 1);
+  WritePlugboardPairs(*console_, machine());
+  const Screen& screen = console_->GetScreen();
+  const char* expected[] = {" Q:=:W   :=:  ", "  :=:    :=:  ", "  :=:    :=:  ", "  :=:    :=:  ",
+                            "  :=:    :=:  ", "  :=:    :=:  ", "  :=:         "};
+  for (int row = 0; row < 7; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(ScreenRowCp437(screen, row + 1).substr(1, 14), expected[row]);
+  }
+}
+
+TEST_F(ReportTest, LongTargetNameIsWrittenWhole) {
+  const std::string name(70, 'n');
+  Apply("Z" + name);
+  WriteSettingsReport(*console_, machine(), run());
+  EXPECT_EQ(Lines(Output()).back(), " <" + name + ">");
+}
+
+}  // namespace
+}  // namespace tromlex::test

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "options_fixture.h"
+#include "runtime/cp437.h"
+
+namespace tromlex::test {
+namespace {
+
+using UsageTest = OptionsTest;
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  char buffer[4];
+  for (char ch : cp437) {
+    if (ch == '\n') {
+      out += '\n';
+    } else {
+      out.append(buffer, EncodeUtf8(Cp437ToUnicode(static_cast<unsigned char>(ch)), buffer));
+    }
+  }
+  return out;
+}
+
+// Golden files hold the text as UTF-8, so that they can be read by eye; the
+// bytes themselves are checked apart. TROMLEX_UPDATE_GOLDEN=1 rewrites them.
+void ExpectGolden(const std::string& text, const char* name) {
+  const char* root = std::getenv("TROMLEX_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  const std::filesystem::path path = std::filesystem::path(root) / "tests/options/golden" / name;
+  if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  EXPECT_EQ(text, ReadWhole(path)) << "golden file " << path;
+}
+
+TEST_F(UsageTest, BatchFormMatchesGolden) {
+  ShowUsage(*console_, false);
+  ExpectGolden(Utf8(Output()), "usage_batch.txt");
+  EXPECT_EQ(std::count(Output().begin(), Output().end(), '\n'), 24) << "24 lines, all ended";
+  EXPECT_EQ(Output().back(), '\n');
+}
+
+TEST_F(UsageTest, InteractiveFormMatchesGolden) {
+  ShowUsage(*console_, true);
+  ExpectGolden(Utf8(Output()), "usage_interactive.txt");
+  EXPECT_EQ(std::count(Output().begin(), Output().end(), '\n'), 22) << "23 lines, the last one open";
+  EXPECT_TRUE(Output().ends_with("d::=<Dateiname>"));
+}
+
+TEST_F(UsageTest, TextIsCodePage437) {
+  ShowUsage(*console_, false);
+  const std::string batch = Output();
+  EXPECT_NE(batch.find("Auto-Schl\x81\xE1ler"), std::string::npos);
+  EXPECT_NE(batch.find("  v  \xDA\xC4\xBF    \xDA\xC4\xBF    \xDA\xC4\xBF  "), std::string::npos);
+  EXPECT_NE(batch.find("     \xC0\xC4\xD9    \xC0\xC4\xD9    \xC0\xC4\xD9  "), std::string::npos);
+  Start(true);
+  ShowUsage(*console_, true);
+  EXPECT_NE(Output().find("Verz\x94gerung"), std::string::npos);
+  for (char ch : Output()) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= ' ');
+}
+
+TEST_F(UsageTest, PictureColumnsAndLengths) {
+  ShowUsage(*console_, false);
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : Output()) {
+    if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1].size(), 52u);
+  for (int k = 2; k <= 9; ++k) EXPECT_EQ(lines[k].size(), 51u) << "picture line " << k;
+  for (int k : {3, 4, 6, 8}) {
+    SCOPED_TRACE(k);
+    const std::string& l = lines[k];
+    const char letter = l[16];
+    EXPECT_TRUE(letter >= 'A' && letter <= 'Z');
+    for (int column : {17, 27, 34, 41, 49}) EXPECT_EQ(l[column - 1], letter);
+    EXPECT_EQ(l[47], '<');
+  }
+  EXPECT_EQ(lines[3][22], '|');
+  EXPECT_EQ(lines[4][22], '|');
+  EXPECT_EQ(lines[5][22], 'v');
+  EXPECT_EQ(lines[4].substr(1, 7), "Tromlex");
+}
+
+// In the help window (ten rows inside, no wrap) the option list stays in view
+// and the cursor waits at the end of the last line.
+TEST_F(UsageTest, InteractiveFormFillsTheHelpWindow) {
+  WindowSpec spec;
+  spec.left = 0, spec.top = 0, spec.right = 79, spec.bottom = 11, spec.framed = true, spec.wrap = false;
+  std::memcpy(spec.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
+  console_->OpenWindow(spec);
+  ShowUsage(*console_, true);
+  const Screen& screen = console_->GetScreen();
+  const char* expected[] = {"Optionen:", "", " G(", " Mm", " R[", " S[", " Uu", " Vt", " W[", " Z[d]"};
+  for (int row = 0; row < 10; ++row) {
+    SCOPED_TRACE(row);
+    const std::string shown = ScreenRowCp437(screen, row + 1).substr(1);
+    EXPECT_EQ(shown.rfind(expected[row], 0), 0u) << shown;
+  }
+  EXPECT_EQ(console_->Row(), 10);
+  EXPECT_EQ(console_->Column(), 1 + static_cast<int>(std::strlen(" Z[d]         Zieldatei       d::=<Dateiname>")));
+}
+
+}  // namespace
+}  // namespace tromlex::test
