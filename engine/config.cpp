@@ -3,7 +3,6 @@
 #include "runtime/file.h"
 #include "runtime/services.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace tromlex {
@@ -94,10 +93,8 @@ void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
   char name[kPathSize] = {};
   std::size_t length = strnlen(programPath, kPathSize);
   if (length < kPathSize) std::memcpy(name, programPath, length);
-  if (length >= kPathSize || !ConfigFileName(name)) {
-    std::fprintf(stderr, "tromlex: Pfad der Config-Datei zu lang: \"%s.CFG\"\n", programPath);
-    EndProgram(2);
-  }
+  if (length >= kPathSize || !ConfigFileName(name))
+    RefusePath("Der Pfad der Config-Datei passt nicht in 81 Zeichen:", programPath);
   configRead = false;
   if (!FileExists(name)) {
     wheels = BuiltInWheelSet();

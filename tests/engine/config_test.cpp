@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "runtime/services.h"
 #include "tests/engine/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -204,6 +205,18 @@ TEST_F(LoadWheelSetTest, FileReplacesTheWholeLibrary) {
   EXPECT_EQ(Entry(w.wheelWiring[1]), "BDFHJLCPRTXVZNYEIWGAKMUSQO");
   EXPECT_EQ(Entry(w.wheelWiring[2]), kEmpty);
   EXPECT_EQ(Entry(w.reflectorWiring[1]), kEmpty);
+}
+
+TEST_F(LoadWheelSetTest, OverlongPathIsRefusedNotCut) {
+  WheelSet w{};
+  bool read = false;
+  const std::string path = "/" + std::string(78, 'p');  // 79 + ".CFG" does not fit
+  try {
+    LoadWheelSet(path.c_str(), w, read);
+    FAIL() << "an overlong configuration path was accepted";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 2);
+  }
 }
 
 }  // namespace

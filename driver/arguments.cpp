@@ -1,0 +1,107 @@
+#include "driver/arguments.h"
+
+#include <cstring>
+
+#include "runtime/services.h"
+
+namespace tromlex {
+
+namespace {
+
+constexpr std::size_t kMaxText = kTextSize - 1;
+
+bool IsSourceIndex(const CommandLine& line, int k) {
+  if (k > line.optionsEnd) return true;
+  if (k == line.optionsEnd) return false;
+  const char* argument = line.arguments[k];
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0) return false;
+  return !IsOptionWord(argument);
+}
+
+// Appends the characters of an option word from its second one on, as far
+// as they go, then the separating blank.
+void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
+  for (const char* p = word + 1; *p != '\0' && length < kMaxText; ++p) {
+    if (static_cast<unsigned char>(*p) < 32) break;
+    line.commandOptions[length++] = *p;
+  }
+  if (length < kMaxText) line.commandOptions[length++] = ' ';
+  line.commandOptions[length] = '\0';
+}
+
+// The header's source line: the names joined by blanks; when they do not
+// all fit, the text ends in "..." so that it never passes for a real name.
+void JoinSourceNames(CommandLine& line) {
+  std::size_t length = 0;
+  bool cut = false;
+  int cursor = 1;
+  for (const char* name = NextSourceName(line, cursor); name != nullptr;
+       name = NextSourceName(line, cursor)) {
+    std::size_t need = std::strlen(name) + (length > 0 ? 1 : 0);
+    if (length + need > kMaxText) {
+      cut = true;
+      break;
+    }
+    if (length > 0) line.sourcePattern[length++] = ' ';
+    std::memcpy(line.sourcePattern + length, name, std::strlen(name));
+    length += std::strlen(name);
+  }
+  if (cut) {
+    if (length > kMaxText - 4) length = kMaxText - 4;
+    std::memcpy(line.sourcePattern + length, " ...", 4);
+    length += 4;
+  }
+  line.sourcePattern[length] = '\0';
+}
+
+}  // namespace
+
+bool IsOptionWord(const char* argument) {
+  if (argument[0] == '-') return true;
+  return argument[0] == '/' && std::strchr(argument + 1, '/') == nullptr;
+}
+
+const char* NextSourceName(const CommandLine& line, int& cursor) {
+  while (cursor < line.argumentCount) {
+    int k = cursor++;
+    if (IsSourceIndex(line, k)) return line.arguments[k];
+  }
+  return nullptr;
+}
+
+void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
+  line = CommandLine{};
+  line.argumentCount = count;
+  line.arguments = arguments;
+  line.optionsEnd = count;
+  std::size_t length = 0;
+  for (int k = 1; k < count; ++k) {
+    const char* argument = arguments[k];
+    if (std::strcmp(argument, "--") == 0) {
+      line.optionsEnd = k;
+      break;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+      line.showVersion = true;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      line.interactive = false;
+      AppendWord(line, length, "-h");
+    } else if (IsOptionWord(argument)) {
+      char second = argument[1];
+      if (second == 'h' || second == 'H') line.interactive = false;
+      AppendWord(line, length, argument);
+    }
+  }
+  if (length > 0 && line.commandOptions[length - 1] == ' ') line.commandOptions[--length] = '\0';
+
+  int cursor = 1;
+  for (const char* name = NextSourceName(line, cursor); name != nullptr;
+       name = NextSourceName(line, cursor)) {
+    if (std::strlen(name) > kMaxText) RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    ++line.sourceCount;
+    line.interactive = false;
+  }
+  JoinSourceNames(line);
+}
+
+}  // namespace tromlex

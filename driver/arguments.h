@@ -1,0 +1,38 @@
+// The command line: option words joined into one option string, and the
+// source names that select batch mode.
+#pragma once
+
+#include "runtime/file.h"
+
+namespace tromlex {
+
+struct CommandLine {
+  // The option words without their lead character, joined by single blanks,
+  // at most 81 characters (what does not fit is dropped).
+  char commandOptions[kTextSize] = {};
+  // What the header shows: the source names as typed, joined by blanks.
+  char sourcePattern[kTextSize] = {};
+  bool interactive = true;
+  bool showVersion = false;
+  // The source names stay in the caller's argument vector, which outlives
+  // the run; SourceName walks them in command-line order.
+  int argumentCount = 0;
+  const char* const* arguments = nullptr;
+  int optionsEnd = 0;  // index of "--", or argumentCount
+  int sourceCount = 0;
+};
+
+// Fills line from arguments 1 .. count-1. A source name longer than 81
+// characters is refused (message on stderr, exit status 2) before anything
+// else happens, since it could be neither opened nor shown uncut.
+void ScanArguments(int count, const char* const* arguments, CommandLine& line);
+
+// The next source name at or after argument index cursor, or nullptr when
+// there is none; cursor then points past it. Start with cursor = 1.
+const char* NextSourceName(const CommandLine& line, int& cursor);
+
+// Whether a word is an option word rather than a source name: "-" first, or
+// "/" first with no further "/" (so absolute paths are source names).
+bool IsOptionWord(const char* argument);
+
+}  // namespace tromlex

@@ -1,0 +1,36 @@
+#include "driver/program.h"
+
+#include "console/interactive.h"
+#include "driver/batch.h"
+#include "engine/config.h"
+#include "engine/machine.h"
+#include "options/options.h"
+#include "runtime/services.h"
+
+namespace tromlex {
+
+int RunProgram(Session& session, Console& console, const CommandLine& line, const char* programPath) {
+  try {
+    // Every file operation of the file layer is fatal from the start: it
+    // reports and ends the run itself, nothing here catches it earlier.
+    session.configRead = false;
+    console.SetTextColour(7);
+    console.ClearWindow();
+    LoadWheelSet(programPath, session.wheels, session.configRead);
+    session.run = RunOptions{};
+    BuildEntryTable(session.machine);
+    OptionContext context = MakeOptionContext(session, console);
+    ApplyOptions(context, "M3 S*");
+    // The arguments were scanned before the console was chosen; the mode
+    // they fixed takes effect here, before the command line's options read it.
+    session.run.interactive = line.interactive;
+    ApplyOptions(context, line.commandOptions);
+    BuildWheelTables(session.machine, session.wheels);
+    if (session.run.interactive) return RunInteractive(session, console);
+    return RunBatch(session, console, line);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+}  // namespace tromlex

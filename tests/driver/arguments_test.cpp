@@ -1,0 +1,109 @@
+#include "driver/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/services.h"
+
+namespace tromlex {
+namespace {
+
+struct Scanned {
+  CommandLine line;
+  std::vector<std::string> words;
+  std::vector<const char*> argv;
+};
+
+// The argument vector must outlive the CommandLine, which points into it.
+void Scan(Scanned& s, std::vector<std::string> arguments) {
+  s.words = std::move(arguments);
+  s.words.insert(s.words.begin(), "tromlex");
+  s.argv.clear();
+  for (const std::string& w : s.words) s.argv.push_back(w.c_str());
+  ScanArguments(static_cast<int>(s.argv.size()), s.argv.data(), s.line);
+}
+
+std::vector<std::string> Sources(const CommandLine& line) {
+  std::vector<std::string> names;
+  int cursor = 1;
+  for (const char* n = NextSourceName(line, cursor); n != nullptr; n = NextSourceName(line, cursor))
+    names.push_back(n);
+  return names;
+}
+
+TEST(ScanArguments, OptionWordsSourceNamesAndMode) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string options;
+    bool interactive;
+    std::vector<std::string> sources;
+  };
+  const std::string longWord = "-" + std::string(90, 'G');
+  const Case cases[] = {
+      {{}, "", true, {}},
+      {{"-M4", "/UB", "-gABCD"}, "M4 UB gABCD", true, {}},
+      {{"x.txt"}, "", false, {"x.txt"}},
+      {{"a.txt", "-GABC", "b.txt"}, "GABC", false, {"a.txt", "b.txt"}},
+      {{"-h"}, "h", false, {}},
+      {{"/H", "x"}, "H", false, {"x"}},
+      {{"-M4H"}, "M4H", true, {}},
+      {{"--help"}, "h", false, {}},
+      {{"-"}, "", true, {}},
+      {{"-", "-M4"}, " M4", true, {}},
+      {{"/ZOUT.TXT", "/home/me/x.txt", "//x"}, "ZOUT.TXT", false, {"/home/me/x.txt", "//x"}},
+      {{"-D", "--", "-x.txt", "/UB"}, "D", false, {"-x.txt", "/UB"}},
+      {{"-M4\tGABC", "-D"}, "M4 D", true, {}},
+      {{longWord, "-D"}, std::string(81, 'G'), true, {}},
+      {{"-" + std::string(79, 'G'), "-DX"}, std::string(79, 'G') + " D", true, {}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    Scanned s;
+    Scan(s, c.arguments);
+    EXPECT_EQ(s.line.commandOptions, c.options);
+    EXPECT_EQ(s.line.interactive, c.interactive);
+    EXPECT_EQ(Sources(s.line), c.sources);
+    EXPECT_EQ(s.line.sourceCount, static_cast<int>(c.sources.size()));
+    EXPECT_FALSE(s.line.showVersion);
+  }
+}
+
+TEST(ScanArguments, VersionWordIsNoOptionAndNoSource) {
+  Scanned s;
+  Scan(s, {"-M4", "--version"});
+  EXPECT_TRUE(s.line.showVersion);
+  EXPECT_EQ(std::string(s.line.commandOptions), "M4");
+  EXPECT_TRUE(Sources(s.line).empty());
+}
+
+TEST(ScanArguments, HeaderShowsTheNamesAsTypedCutWithAMark) {
+  Scanned s;
+  Scan(s, {"a.txt", "-D", "b c.txt"});
+  EXPECT_EQ(std::string(s.line.sourcePattern), "a.txt b c.txt");
+
+  std::vector<std::string> many(30, "name.txt");
+  Scan(s, many);
+  const std::string shown = s.line.sourcePattern;
+  EXPECT_LE(shown.size(), 81u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), " ...");
+  EXPECT_EQ(shown.substr(0, 18), "name.txt name.txt ");
+}
+
+TEST(ScanArguments, SourceNameLongerThanItsTextIsRefused) {
+  Scanned s;
+  Scan(s, {std::string(81, 'n')});
+  EXPECT_EQ(Sources(s.line).size(), 1u);
+  try {
+    Scan(s, {"ok.txt", std::string(82, 'n')});
+    FAIL() << "an 82-character source name was accepted";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 2);
+  }
+}
+
+}  // namespace
+}  // namespace tromlex

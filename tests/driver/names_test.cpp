@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver/batch.h"
+
+namespace tromlex {
+namespace {
+
+TEST(TargetNames, DerivedBesideTheSource) {
+  struct Case {
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"X.EMA", "X.TXT"},         {"X.TXT", "X.EMA"},
+      {"X", "X.EMA"},             {"x.ema", "x.TXT"},
+      {"brief.txt", "brief.EMA"}, {"a.b.EMA", "a.EMA"},
+      {"d.x/y", "d.x/y.EMA"},     {"../in/Z.Ema", "../in/Z.TXT"},
+      {"my file.txt", "my file.EMA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    char target[kTextSize] = "unchanged";
+    ASSERT_TRUE(DeriveTargetName(c.source, DirectoryLength(c.source), target));
+    EXPECT_STREQ(target, c.target);
+  }
+}
+
+TEST(TargetNames, NameThatWouldNotFitIsLeftAlone) {
+  char target[kTextSize] = "unchanged";
+  const std::string fits(77, 'n');
+  EXPECT_TRUE(DeriveTargetName(fits.c_str(), 0, target));
+  EXPECT_EQ(std::string(target), fits + ".EMA");
+
+  const std::string tooLong(78, 'n');
+  std::strcpy(target, "unchanged");
+  EXPECT_FALSE(DeriveTargetName(tooLong.c_str(), 0, target));
+  EXPECT_STREQ(target, "unchanged");
+  std::size_t digitPlace = 0;
+  EXPECT_FALSE(NumberedBaseName((tooLong + ".TXT").c_str(), 0, target, digitPlace));
+  EXPECT_STREQ(target, "unchanged");
+}
+
+TEST(TargetNames, NumberedNamesCountThroughThreeDigits) {
+  char target[kTextSize];
+  std::size_t digitPlace = 0;
+  ASSERT_TRUE(NumberedBaseName("in.d/X.TXT", DirectoryLength("in.d/X.TXT"), target, digitPlace));
+  EXPECT_STREQ(target, "in.d/X.000");
+  EXPECT_EQ(digitPlace, 9u);
+
+  struct Step {
+    int calls;
+    const char* name;
+  };
+  // Cumulative: each row counts on from the row before.
+  const Step steps[] = {{1, "in.d/X.001"}, {8, "in.d/X.009"}, {1, "in.d/X.010"},
+                        {89, "in.d/X.099"}, {1, "in.d/X.100"}, {899, "in.d/X.999"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    for (int i = 0; i < s.calls; ++i) NextNumberedName(target, digitPlace);
+    EXPECT_STREQ(target, s.name);
+  }
+
+  ASSERT_TRUE(NumberedBaseName("NOEXT", 0, target, digitPlace));
+  EXPECT_STREQ(target, "NOEXT.000");
+}
+
+}  // namespace
+}  // namespace tromlex
