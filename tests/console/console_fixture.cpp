@@ -1,0 +1,83 @@
+#include "console_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/services.h"
+
+namespace tromlex::test {
+
+int SnapshotBackend::ReadKey() {
+  if (KeysLeft() == 0 && !snapped_) {
+    snapshot_ = LastPresented();
+    snapped_ = true;
+  }
+  return HeadlessBackend::ReadKey();
+}
+
+void SnapshotBackend::Delay(unsigned ms) {
+  duringDelay_ = LastPresented();
+  HeadlessBackend::Delay(ms);
+}
+
+MachineRun::MachineRun(const char* options, bool configRead) {
+  session->wheels = BuiltInWheelSet();
+  session->configRead = configRead;
+  // Program start leaves the full-screen window cleared in light grey.
+  console->SetTextColour(7);
+  console->ClearWindow();
+  BuildEntryTable(session->machine);
+  OptionContext context = MakeOptionContext(*session, *console);
+  ApplyOptions(context, "M3 S*");
+  ApplyOptions(context, options);
+  BuildWheelTables(session->machine, session->wheels);
+}
+
+void MachineRun::Interact(const std::string& keys) {
+  backend.AddKeys(keys);
+  try {
+    status = RunInteractive(*session, *console);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+}
+
+std::string MachineRun::Text() const { return ScreenTextUtf8(backend.Snapshot()); }
+
+std::string DescribeScreen(const Screen& screen) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "[text]\n" + ScreenTextUtf8(screen) + "[foreground]\n";
+  for (const auto& row : screen.cells) {
+    // A blank shows no foreground; a dot keeps the map readable.
+    for (const Cell& cell : row) out += cell.ch == ' ' ? '.' : kHex[cell.attr & 0x0F];
+    out += '\n';
+  }
+  out += "[background]\n";
+  for (const auto& row : screen.cells) {
+    for (const Cell& cell : row) out += kHex[(cell.attr >> 4) & 0x0F];
+    out += '\n';
+  }
+  return out;
+}
+
+void ExpectGolden(const Screen& screen, const std::string& name) {
+  const char* root = std::getenv("TROMLEX_SOURCE_DIR");
+  ASSERT_NE(root, nullptr) << "TROMLEX_SOURCE_DIR is not set";
+  const std::string path = std::string(root) + "/tests/console/golden/" + name + ".txt";
+  const std::string actual = DescribeScreen(screen);
+  const char* update = std::getenv("TROMLEX_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing golden file " << path << " (TROMLEX_UPDATE_GOLDEN=1 writes it)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(expected.str(), actual) << "screen differs from " << path;
+}
+
+}  // namespace tromlex::test

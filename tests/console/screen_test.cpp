@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/window_set.h"
+#include "console_fixture.h"
+
+namespace tromlex::test {
+namespace {
+
+// The first key after the script is a blank: it only leaves the title screen.
+struct GoldenCase {
+  const char* name;
+  const char* options;
+  bool configRead;
+  const char* keys;
+};
+
+const GoldenCase kGoldenCases[] = {
+    {"title", "", false, ""},
+    {"title_config", "", true, ""},
+    {"title_debug", "D", false, ""},
+    {"typed", "", false, " HELLO"},
+    {"status_m3", "SAZ", false, " 1"},
+    {"status_d", "MD", false, " 1"},
+    {"wiring_m3", "", false, " 2"},
+    {"wiring_m4", "M4", false, " 2"},
+    {"wiring_d", "MD", false, " 2"},
+    {"debug_twelve_lines", "", false, " 3ABCDEFGHIJKL"},
+    {"back_empty_tapes", "", false, " -"},
+    {"reset", "GAEQ", false, " HELLO*"},
+    {"setup_prompt", "", false, " HELLO/M4 GBAAA"},
+    {"setup_model_change", "", false, " HELLO1/M4 GBAAA\r"},
+    {"quit_prompt", "", false, " HELLO#"},
+    {"quit_declined", "", false, " HELLO#xYn"},
+    {"tape_forty_letters", "", false, " ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"},
+};
+
+TEST(InteractiveScreen, MatchesGolden) {
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    MachineRun run(c.options, c.configRead);
+    run.Interact(c.keys);
+    ASSERT_TRUE(run.backend.HasSnapshot());
+    ExpectGolden(run.backend.Snapshot(), c.name);
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+std::string ScreenOf(const char* options, const std::string& keys) {
+  MachineRun run(options);
+  run.Interact(keys);
+  EXPECT_TRUE(run.backend.HasSnapshot());
+  return DescribeScreen(run.backend.Snapshot());
+}
+
+TEST(InteractiveScreen, KeysWithoutMeaningChangeNothing) {
+  const std::string idle = ScreenOf("", " ");
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"digits 0 and 4-9", " 0456789"},
+      {"blank, Enter, tab", std::string(" \r\n\t ")},
+      {"umlauts and box characters", " \x81\x84\x94\xE1\xC4"},
+      {"keys without a character", std::string(" \0\0", 3)},
+      {"empty Setup line", " /\r"},
+      {"H typed at the Setup prompt", " /H\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MachineRun run;
+    run.Interact(c.keys);
+    ASSERT_TRUE(run.backend.HasSnapshot());
+    EXPECT_EQ(DescribeScreen(run.backend.Snapshot()), idle);
+    EXPECT_TRUE(run.backend.Delays().empty());
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(InteractiveScreen, LowerCaseLettersActLikeCapitals) {
+  EXPECT_EQ(ScreenOf("", " hello"), ScreenOf("", " HELLO"));
+  EXPECT_NE(ScreenOf("", " hello"), ScreenOf("", " "));
+}
+
+TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
+  MachineRun run("", true);
+  run.Interact(" ");
+  ASSERT_TRUE(run.backend.HasSnapshot());
+  EXPECT_EQ(ScreenRowCp437(run.backend.Snapshot(), 24),
+            std::string(kCommandBar) + std::string(80 - 61, ' '));
+}
+
+TEST(InteractiveScreen, EachKeyPressLightsItsLampForTheDelay) {
+  struct Case {
+    const char* options;
+    const char* keys;
+    std::vector<unsigned> delays;
+  };
+  const Case cases[] = {
+      {"", " AB", {500, 500}},
+      {"V0", " AB", {0, 0}},
+      {"", " A/V70\rB-C", {500, 70, 70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MachineRun run(c.options);
+    run.Interact(c.keys);
+    EXPECT_EQ(run.backend.Delays(), c.delays);
+  }
+}
+
+TEST(InteractiveScreen, LampIsLitWhileTheWheelsShowTheNewPosition) {
+  MachineRun run;
+  run.Interact(" A");  // A at AAA lights B and moves the fast wheel to B
+  ASSERT_TRUE(run.backend.HasSnapshot());
+  const Screen& lit = run.backend.DuringDelay();
+  const Screen& after = run.backend.Snapshot();
+  // Lamp B: row 18, column 39; the fast wheel's window: row 8, column 40.
+  EXPECT_EQ(lit.cells[17][38].ch, 'B');
+  EXPECT_EQ(lit.cells[17][38].attr, 14 + 16 * 2);
+  EXPECT_EQ(after.cells[17][38].attr, 7 + 16 * 1);
+  EXPECT_EQ(lit.cells[7][39].ch, 'B');
+  EXPECT_EQ(lit.cells[20][77].ch, 'A');  // input tape, last cell
+  EXPECT_EQ(lit.cells[22][77].ch, 'B');  // output tape, last cell
+}
+
+// The debug window's area on the screen: columns 52-80, rows 8-19.
+std::string DebugArea(const char* options, const std::string& keys) {
+  MachineRun run(options);
+  run.Interact(keys);
+  EXPECT_TRUE(run.backend.HasSnapshot());
+  std::string area;
+  for (int row = 7; row <= 18; ++row) {
+    area += ScreenRowCp437(run.backend.Snapshot(), row).substr(51) + "\n";
+  }
+  return area;
+}
+
+TEST(InteractiveScreen, DebugWindowCollectsTraceLinesWhileDebugIsOn) {
+  const std::string shownAB = DebugArea("", " 3AB");
+  const std::string hidden = DebugArea("", " ");
+  ASSERT_NE(shownAB, hidden);
+  // "D" at the Setup prompt collects lines without showing the window; the
+  // first "3" turns debug mode off, the second shows what was collected.
+  EXPECT_EQ(DebugArea("", " /D\rAB"), hidden);
+  EXPECT_EQ(DebugArea("", " /D\rAB3"), hidden);
+  EXPECT_EQ(DebugArea("", " /D\rAB33"), shownAB);
+  // While debug mode is off no lines are added.
+  EXPECT_EQ(DebugArea("", " 3AB3CD3"), shownAB);
+}
+
+TEST(InteractiveScreen, BackAfterAFullTapeBringsInADash) {
+  const std::string forty = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
+  MachineRun run;
+  run.Interact(" " + forty + "-");
+  ASSERT_TRUE(run.backend.HasSnapshot());
+  const std::string tape = ScreenRowCp437(run.backend.Snapshot(), 20);
+  std::string expected = "\xB3- ";
+  for (std::size_t i = 1; i < 39; ++i) expected += std::string(1, forty[i]) + " ";
+  EXPECT_EQ(tape.substr(0, 79), expected);
+}
+
+TEST(InteractiveScreen, QuitClosesTheWindowSetAndClearsTheScreen) {
+  MachineRun run;
+  run.Interact(" HELLO1#j");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.backend.KeysLeft(), 0u);
+  const Screen& screen = run.console->GetScreen();
+  EXPECT_EQ(ScreenTextUtf8(screen), std::string(25, '\n'));
+  EXPECT_EQ(screen.cells[0][0].attr, 0x07);
+  EXPECT_EQ(run.console->CurrentWindow(), Console::kFullScreenWindow);
+}
+
+}  // namespace
+}  // namespace tromlex::test

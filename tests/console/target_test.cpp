@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console_fixture.h"
+#include "runtime/console.h"
+#include "runtime/services.h"
+
+namespace tromlex::test {
+namespace {
+
+std::string FileContents(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Wheels I-II-III, reflector B, basic setting AAA: "AAAAA" gives "BDZGO".
+struct TargetCase {
+  const char* what;
+  const char* keys;
+  const char* expected;
+};
+
+const TargetCase kTargetCases[] = {
+    {"letters and Quit", " AAAAA#j", "BDZGO"},
+    {"declined quit goes on", " AA#nA#j", "BDZ"},
+    {"Back drops the last letter", " AAA-#j", "BD"},
+    {"Back, then the next letter replaces it", " AAA-A#j", "BDZ"},
+    {"Back past the first letter", " A--#j", ""},
+    {"Back with nothing written", " -#j", ""},
+    {"Reset writes a line end", " AA*AA#j", "BD\r\nBD"},
+    {"Reset with nothing typed since the last one", " A**#j", "B\r\n\r\n"},
+    {"Back after Reset passes over the line end", " AA*-#j", "B"},
+    {"Back over two line ends", " AAA**--#j", "B"},
+    {"end of input acts as a confirmed quit", " AAA", "BDZ"},
+    {"end of input at the quit prompt", " AAA-#", "BD"},
+    {"Setup with a new target closes the old one", " AA/ZSECOND.TXT\rA#j", "BD"},
+    {"Setup turning the target off", " A/Z\rAA#j", "B"},
+};
+
+TEST(TargetFile, KeepsWhatTheTapesShow) {
+  int number = 0;
+  for (const TargetCase& c : kTargetCases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "TARGET" + std::to_string(++number) + ".TXT";
+    MachineRun run(("Z" + name).c_str());
+    run.Interact(c.keys);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(IsOpen(run.session->run.targetFile));
+    EXPECT_EQ(FileContents(name), c.expected);
+  }
+  EXPECT_EQ(FileContents("SECOND.TXT"), "Z");
+}
+
+TEST(TargetFile, StopSignalKeepsEveryLetter) {
+  const char* const stages[] = {"letters", "quit prompt", "setup line", "title screen"};
+  const char* const keys[] = {" AAA-", " AAA-#", " AAA-/SAB", ""};
+  const char* const expected[] = {"BD", "BD", "BD", ""};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(stages[i]);
+    const std::string name = "STOP" + std::to_string(i) + ".TXT";
+    MachineRun run(("Z" + name).c_str());
+    run.backend.AddKeys(keys[i]);
+    run.backend.AddKey(kKeyStop);
+    run.backend.AddKey('Q');  // never read: the run ends at the stop
+    SetPendingStopSignal(15);
+    run.Interact("");
+    SetPendingStopSignal(0);
+    EXPECT_EQ(run.status, 128 + 15);
+    EXPECT_EQ(run.backend.KeysLeft(), 1u);
+    EXPECT_FALSE(IsOpen(run.session->run.targetFile));
+    EXPECT_EQ(FileContents(name), expected[i]);
+    // The plugboard pair typed before the stop is not applied.
+    EXPECT_EQ(run.session->machine.plugboard[0], 'A');
+  }
+}
+
+TEST(TargetFile, HashOnTheTitleScreenEndsTheRunWithTheTargetClosed) {
+  MachineRun run("ZTITLE.TXT");
+  run.Interact("#A");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.backend.KeysLeft(), 1u);
+  EXPECT_FALSE(IsOpen(run.session->run.targetFile));
+  EXPECT_EQ(FileContents("TITLE.TXT"), "");
+}
+
+}  // namespace
+}  // namespace tromlex::test

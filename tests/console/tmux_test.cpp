@@ -1,0 +1,171 @@
+// The built program in a real terminal: tmux at 80 x 25.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A tmux server on a socket of this test alone; killed when the test ends.
+class Pane {
+ public:
+  Pane() : socket_("tromlex-console-" + std::to_string(getpid())) {
+    std::ofstream(Config()) << "set -g status off\n";
+  }
+  ~Pane() {
+    Output(Tmux() + " kill-server 2>/dev/null");
+    std::remove(Config().c_str());
+  }
+  bool Start(const std::string& script) {
+    return std::system((Tmux() + " new-session -d -s e2e -x 80 -y 25 'sh " + script + "'").c_str()) ==
+           0;
+  }
+  void Keys(const std::string& keys) { Output(Tmux() + " send-keys -t e2e -l '" + keys + "'"); }
+  void Enter() { Output(Tmux() + " send-keys -t e2e Enter"); }
+  std::string Capture(bool colours = false) const {
+    return Output(Tmux() + " capture-pane -p -t e2e" + (colours ? " -e" : "") + " 2>/dev/null");
+  }
+  // Polls for at most ten seconds; returns the last capture either way.
+  std::string WaitFor(const std::string& wanted) const {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+      text = Capture();
+      if (text.find(wanted) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return text;
+  }
+  bool WaitForEnd() const {
+    for (int i = 0; i < 100; ++i) {
+      if (std::system((Tmux() + " has-session -t e2e 2>/dev/null").c_str()) != 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  std::string Config() const { return testing::TempDir() + socket_ + ".conf"; }
+  std::string Tmux() const { return "tmux -L " + socket_ + " -f " + Config(); }
+  std::string socket_;
+};
+
+// The colour codes in force at a cell of a "capture-pane -e" row: SGR
+// foreground (30-37, 90-97) and background (40-47) as the terminal got them.
+struct CellColour {
+  int foreground = 39, background = 49;
+};
+
+CellColour ColourAt(const std::string& capture, int row, int column) {
+  std::istringstream lines(capture);
+  std::string line;
+  for (int r = 0; r <= row && std::getline(lines, line); ++r) {
+  }
+  CellColour colour;
+  int cell = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      std::size_t end = line.find('m', i);
+      if (end == std::string::npos) break;
+      std::istringstream params(line.substr(i + 2, end - i - 2));
+      for (std::string p; std::getline(params, p, ';');) {
+        const int code = p.empty() ? 0 : std::atoi(p.c_str());
+        if (code == 0) colour = CellColour{};
+        if ((code >= 30 && code <= 39) || (code >= 90 && code <= 97)) colour.foreground = code;
+        if ((code >= 40 && code <= 49) || (code >= 100 && code <= 107)) colour.background = code;
+      }
+      i = end + 1;
+      continue;
+    }
+    if (cell == column) return colour;
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    ++cell;
+  }
+  return CellColour{-1, -1};
+}
+
+bool Holds(const std::string& text, const std::string& wanted) {
+  return text.find(wanted) != std::string::npos;
+}
+
+TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0) << "tmux is needed for this test";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = cwd;
+  std::remove((dir + "/E2E.TXT").c_str());
+  std::remove((dir + "/e2e.status").c_str());
+  std::ofstream(dir + "/e2e.sh") << "cd '" << dir << "' || exit 99\n"
+                                 << "TERM=tmux-256color LC_ALL=C.UTF-8 '" TROMLEX_PROGRAM
+                                    "' -V100 -ZE2E.TXT\n"
+                                 << "echo $? > e2e.status\n";
+  Pane pane;
+  ASSERT_TRUE(pane.Start(dir + "/e2e.sh"));
+
+  // The title screen must be there at all before anything is typed.
+  ASSERT_TRUE(Holds(pane.WaitFor("T R O M L E X"), "Rotor-Chiffriermaschine"));
+  pane.Keys(" ");
+  ASSERT_TRUE(Holds(pane.WaitFor("#:Quit"), "1:Status  2:Intern"));
+
+  // All at once: keys typed during a lamp delay are read after it.
+  pane.Keys("helloX-");
+  std::string screen = pane.WaitFor("- H E L L O \xe2\x94\x82");
+  EXPECT_TRUE(Holds(screen, "- H E L L O \xe2\x94\x82")) << screen;
+  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << screen;
+
+  pane.Keys("1");
+  screen = pane.WaitFor("Modell       : 3");
+  EXPECT_TRUE(Holds(screen, "Walzenlage   : 123")) << screen;
+
+  // Colours: an unlit lamp in light grey on blue, a wheel frame's top row in
+  // light blue.
+  const std::string colours = pane.Capture(true);
+  // Lamp Q: row 14, column 24; the left wheel frame's top: row 4, column 31.
+  const CellColour lamp = ColourAt(colours, 13, 23);
+  EXPECT_EQ(lamp.foreground, 37) << colours;
+  EXPECT_EQ(lamp.background, 44) << colours;
+  const CellColour frame = ColourAt(colours, 3, 30);
+  EXPECT_EQ(frame.foreground, 94) << colours;
+  EXPECT_TRUE(frame.background == 49 || frame.background == 40) << colours;
+
+  pane.Keys("/M4");
+  pane.Enter();
+  screen = pane.WaitFor("Modell       : 4");
+  EXPECT_TRUE(Holds(screen, "Walzenlage   : B123")) << screen;
+  EXPECT_TRUE(Holds(screen, "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 "
+                            "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"))
+      << screen;
+  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << "the tapes keep their letters\n" << screen;
+
+  pane.Keys("#");
+  ASSERT_TRUE(Holds(pane.WaitFor("Quit (j/n)?"), "Quit (j/n)?"));
+  pane.Keys("j");
+  ASSERT_TRUE(pane.WaitForEnd()) << "the program did not end";
+  EXPECT_EQ(Contents(dir + "/e2e.status"), "0\n");
+  EXPECT_EQ(Contents(dir + "/E2E.TXT"), "ILBDA");
+}
+
+}  // namespace
