@@ -1,5 +1,11 @@
-// Nanoseconds per key press for each model.
+// Nanoseconds per key press for each model: PressKey with its trace, the fast
+// path one letter per call, and the fast path over a buffer's worth of letters.
+#include "engine/fastpath.h"
 #include "engine/machine.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +30,8 @@ MachineState MakeMachine(Model model) {
   return m;
 }
 
+const char* ModelName(std::int64_t model) { return model == 0 ? "D" : model == 1 ? "M3" : "M4"; }
+
 void BM_PressKey(benchmark::State& state) {
   MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
   TraceLine trace{};
@@ -32,9 +40,46 @@ void BM_PressKey(benchmark::State& state) {
     x = PressKey(m, trace, x);
     benchmark::DoNotOptimize(x);
   }
-  state.SetLabel(state.range(0) == 0 ? "D" : state.range(0) == 1 ? "M3" : "M4");
+  state.SetLabel(ModelName(state.range(0)));
 }
 BENCHMARK(BM_PressKey)
+    ->Arg(static_cast<int>(Model::D))
+    ->Arg(static_cast<int>(Model::M3))
+    ->Arg(static_cast<int>(Model::M4));
+
+void BM_FastPressKey(benchmark::State& state) {
+  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  FastPath fast{};
+  Word x = 0;
+  for (auto _ : state) {
+    x = FastPressKey(fast, m, x);
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetLabel(ModelName(state.range(0)));
+}
+BENCHMARK(BM_FastPressKey)
+    ->Arg(static_cast<int>(Model::D))
+    ->Arg(static_cast<int>(Model::M3))
+    ->Arg(static_cast<int>(Model::M4));
+
+// Letters of one 4096-byte file buffer per iteration; time per letter is the
+// iteration time divided by 4096 (items/s is letters per second).
+void BM_EncipherLetters(benchmark::State& state) {
+  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  FastPath fast{};
+  std::vector<std::uint8_t> letters(4096);
+  std::mt19937 rng(1);
+  for (auto& x : letters) x = static_cast<std::uint8_t>(rng() % 26);
+  std::vector<char> out(letters.size());
+  for (auto _ : state) {
+    EncipherLetters(fast, m, letters.data(), letters.size(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(letters.size()));
+  state.SetLabel(ModelName(state.range(0)));
+}
+BENCHMARK(BM_EncipherLetters)
     ->Arg(static_cast<int>(Model::D))
     ->Arg(static_cast<int>(Model::M3))
     ->Arg(static_cast<int>(Model::M4));

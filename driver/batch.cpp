@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/message_key.h"
+#include "engine/fastpath.h"
 #include "engine/machine.h"
 #include "options/banner.h"
 #include "options/options.h"
@@ -48,6 +49,9 @@ struct BatchRun {
 
 // Both live for the whole run and carry a 4096-byte buffer each.
 TextFile sourceFile;
+// The trace-free tables of the text loop, rebuilt by itself when the machine's
+// settings change.
+FastPath fastPath;
 TextFile probeFile;
 
 [[noreturn]] void Refuse(const char* message) {
@@ -202,9 +206,63 @@ void StopIfAsked(BatchRun& run) {
   EndProgram(128 + signal);
 }
 
+// Letter index of every byte, lower case raised; 26 for every other byte.
+constexpr auto kLetterOf = [] {
+  struct {
+    std::uint8_t of[256];
+  } table{};
+  for (int b = 0; b < 256; ++b) {
+    const int upper = b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
+    table.of[b] = static_cast<std::uint8_t>(upper >= 'A' && upper <= 'Z' ? upper - 'A' : 26);
+  }
+  return table;
+}();
+
+// Without debug mode nothing reads the trace line, so the text loop takes
+// the source a buffer at a time through the fast path. What it writes is
+// what the letter-by-letter loop writes.
+void EncipherTextFast(BatchRun& run) {
+  Session& session = run.session;
+  RunOptions& options = session.run;
+  std::uint8_t letters[kFileBufferSize];
+  char cipher[kFileBufferSize];
+  std::uint16_t lineEnds[kFileBufferSize];  // letters written before each line feed
+  const unsigned char* bytes = nullptr;
+  for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
+    if (n > kFileBufferSize) n = kFileBufferSize;
+    std::size_t count = 0, ends = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      // Every byte is stored and only a letter is kept, so the loop has no
+      // branch on the text that could mispredict.
+      const std::uint8_t letter = kLetterOf.of[bytes[j]];
+      letters[count] = letter;
+      count += letter < 26;
+      if (bytes[j] == '\n') lineEnds[ends++] = static_cast<std::uint16_t>(count);
+    }
+    SkipRead(sourceFile, n);
+    EncipherLetters(fastPath, session.machine, letters, count, cipher);
+    if (options.toTarget) {
+      std::size_t done = 0;
+      for (std::size_t e = 0; e < ends; ++e) {
+        WriteBytes(options.targetFile, cipher + done, lineEnds[e] - done);
+        WriteLineEnd(options.targetFile);
+        done = lineEnds[e];
+      }
+      WriteBytes(options.targetFile, cipher + done, count - done);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) run.console.WriteChar(cipher[i]);
+    }
+    StopIfAsked(run);
+  }
+}
+
 void EncipherText(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
+  if (!options.debug) {
+    EncipherTextFast(run);
+    return;
+  }
   for (;;) {
     int ch = ReadChar(sourceFile);
     if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';

@@ -159,6 +159,22 @@ int ReadChar(TextFile& file) {
   return ch;
 }
 
+std::size_t ReadSpan(TextFile& file, const unsigned char*& bytes) {
+  bytes = file.buffer + file.bufferPos;
+  if (Peek(file) == kEndOfFile) return 0;
+  bytes = file.buffer + file.bufferPos;
+  const std::size_t waiting = file.bufferFill - file.bufferPos;
+  const void* stop = std::memchr(bytes, kCtrlZ, waiting);
+  return stop != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - bytes)
+                         : waiting;
+}
+
+void SkipRead(TextFile& file, std::size_t count) {
+  if (!IsOpen(file) || file.writing) return;
+  const std::size_t waiting = file.bufferFill - file.bufferPos;
+  file.bufferPos += count < waiting ? count : waiting;
+}
+
 bool ReadLine(TextFile& file, char* line, std::size_t size) {
   if (line == nullptr || size == 0) return false;
   std::size_t length = 0;
@@ -187,6 +203,19 @@ void WriteChar(TextFile& file, char ch) {
   if (!IsOpen(file) || !file.writing) return;
   if (file.bufferFill == sizeof file.buffer) Flush(file);
   file.buffer[file.bufferFill++] = static_cast<unsigned char>(ch);
+}
+
+void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
+  if (!IsOpen(file) || !file.writing || bytes == nullptr) return;
+  while (count > 0) {
+    if (file.bufferFill == sizeof file.buffer) Flush(file);
+    std::size_t room = sizeof file.buffer - file.bufferFill;
+    if (room > count) room = count;
+    std::memcpy(file.buffer + file.bufferFill, bytes, room);
+    file.bufferFill += room;
+    bytes += room;
+    count -= room;
+  }
 }
 
 void WriteText(TextFile& file, const char* text) {

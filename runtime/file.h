@@ -44,7 +44,17 @@ int ReadChar(TextFile& file);
 // next call. Returns false when nothing could be read because the file ended.
 bool ReadLine(TextFile& file, char* line, std::size_t size);
 
+// Bulk reading for loops that take a buffer's worth at a time, with the same
+// 4096-byte reads as ReadChar: the bytes now waiting in the buffer (refilled
+// first when it is empty) up to, not including, a Ctrl-Z. An empty span means
+// the end of the file, as kEndOfFile from ReadChar. The span stays valid until
+// the next call on the file; SkipRead takes count of its bytes (at most all).
+std::size_t ReadSpan(TextFile& file, const unsigned char*& bytes);
+void SkipRead(TextFile& file, std::size_t count);
+
 void WriteChar(TextFile& file, char ch);
+// The same as WriteChar for each byte, with the same 4096-byte writes.
+void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 void WriteText(TextFile& file, const char* text);
 void WriteLineEnd(TextFile& file);          // carriage return, line feed
 std::int64_t GetPosition(TextFile& file);   // write or read position

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,6 +88,76 @@ TEST_F(FileTest, CtrlZEndsAFile) {
   EXPECT_EQ(ReadChar(in), kEndOfFile);
   EXPECT_EQ(ReadChar(in), kEndOfFile);
   CloseFile(in);
+}
+
+// Spans hand out what ReadChar would, buffer by buffer, and stop at a Ctrl-Z.
+TEST_F(FileTest, SpansReadWhatReadCharReads) {
+  std::string big;
+  for (int i = 0; i < 9000; ++i) big += static_cast<char>(i % 251 == 26 ? 'x' : i % 251);
+  const struct {
+    const char* what;
+    std::string content;
+    std::size_t take;  // bytes taken from each span
+  } kCases[] = {
+      {"empty", "", 4096},
+      {"Ctrl-Z first",
+       std::string("\x1A"
+                   "AB",
+                   3),
+       4096},
+      {"Ctrl-Z inside",
+       std::string("AB\x1A"
+                   "CD",
+                   5),
+       4096},
+      {"three buffers", big, 4096},
+      {"three buffers in small bites", big, 7},
+      {"Ctrl-Z in the second buffer", big.substr(0, 5000) + '\x1A' + big, 1000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Put("s.txt", c.content);
+    std::string expected;
+    TextFile in;
+    OpenRead(in, Path("s.txt").c_str());
+    for (int ch; (ch = ReadChar(in)) != kEndOfFile;) expected.push_back(static_cast<char>(ch));
+    CloseFile(in);
+
+    std::string got;
+    OpenRead(in, Path("s.txt").c_str());
+    const unsigned char* bytes = nullptr;
+    for (std::size_t n; (n = ReadSpan(in, bytes)) > 0;) {
+      ASSERT_LE(n, kFileBufferSize);
+      const std::size_t take = std::min(n, c.take);
+      got.append(reinterpret_cast<const char*>(bytes), take);
+      SkipRead(in, take);
+    }
+    EXPECT_EQ(ReadChar(in), kEndOfFile);
+    CloseFile(in);
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(FileTest, WriteBytesWritesWhatWriteCharWrites) {
+  std::string text;
+  for (int i = 0; i < 14000; ++i) text += static_cast<char>('A' + i % 26);
+  TextFile out;
+  CreateFile(out, Path("w.ema").c_str());
+  std::size_t at = 0;
+  for (std::size_t size : {0, 1, 4095, 4096, 3, 5000}) {
+    WriteBytes(out, text.data() + at, size);
+    at += size;
+    WriteChar(out, '-');
+  }
+  EXPECT_EQ(GetPosition(out), static_cast<std::int64_t>(at + 6));
+  CloseFile(out);
+  std::string expected;
+  at = 0;
+  for (std::size_t size : {0, 1, 4095, 4096, 3, 5000}) {
+    expected += text.substr(at, size) + '-';
+    at += size;
+  }
+  EXPECT_EQ(Get("w.ema"), expected);
 }
 
 TEST_F(FileTest, ReadLineCases) {
