@@ -1,34 +1,63 @@
-// The option language in both modes, as the command line and the Setup line
-// feed it: first the default string, then one or two strings from the input.
-// Whatever they hold, the machine must come out as one the program can run
-// (every setting in range, the plugboard an involution of letters) and every
-// key must light a lamp A-Z. The only ways out are the help option's orderly
-// end and a file layer report on a target name the file system refuses.
+// Arbitrary bytes as option strings. The first byte chooses the run: bit 0
+// batch or interactive mode, bit 1 whether the plugboard window exists, bit 2
+// whether the status windows are shown, bits 3-4 a model string applied
+// before. The rest, split at every byte 0x00, is a series of option strings
+// applied one after another, as the Setup command does.
 //
-// The Z option creates files, so the target runs in a scratch directory of
-// its own and the input's "/" characters are turned into "_": every name is
-// a plain name in that directory, which is emptied after each input.
-#include "engine/machine.h"
-#include "options/options.h"
-#include "options/session.h"
-#include "runtime/console.h"
-#include "runtime/file.h"
-#include "runtime/headless.h"
-#include "runtime/services.h"
-
-#include <dirent.h>
+// Target files go to a scratch directory, emptied after every input. A "/" in an input becomes "_", so
+// that no name can leave it.
+//
+// After every string the machine must be one the program can run: every
+// setting in range, the plugboard an involution of letters, every key a lamp
+// A-Z. The only ways out are the help option's orderly end and the file
+// layer's report on a target name the file system refuses.
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <filesystem>
+#include <memory>
+
+#include "options/options.h"
+#include "options/session.h"
+#include "runtime/headless.h"
+#include "runtime/services.h"
 
 namespace {
 
-using tromlex::Word;
+using namespace tromlex;
+
+struct Harness {
+  // Not a stream: a stream backend keeps everything written, run after run.
+  HeadlessBackend backend{false};
+  Console console{backend};
+  WindowHandle plugboardWindow = kNoWindow;
+  std::filesystem::path scratch;
+
+  Harness() {
+    char pattern[] = "/tmp/tromlex-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    scratch = pattern;
+    std::filesystem::current_path(scratch);
+    WindowSpec spec;
+    spec.left = 64, spec.top = 9, spec.right = 79, spec.bottom = 17, spec.framed = true, spec.hidden = true;
+    plugboardWindow = console.OpenWindow(spec);
+    console.SelectWindow(Console::kFullScreenWindow);
+  }
+  ~Harness() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
+
+  void EmptyScratch() {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+  }
+};
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -37,87 +66,79 @@ void Check(bool ok, const char* what) {
   }
 }
 
-std::string scratch;
-
-void EmptyScratch() {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* d = readdir(dir)) {
-    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) unlink(d->d_name);
-  }
-  closedir(dir);
-}
-
-void CheckMachine(const tromlex::Session& s) {
-  const tromlex::MachineState& m = s.machine;
+void CheckSession(Session& s) {
+  const MachineState& m = s.machine;
   Check(m.isModelD + m.isModelM3 + m.isModelM4 == 1, "one model");
   Check(m.wheelCount == (m.isModelM3 ? 3 : 4), "wheel count of the model");
   for (int i = 1; i <= m.wheelCount; ++i) {
     Check(m.position[i] < 26 && m.basicSetting[i] < 26 && m.ringSetting[i] < 26, "letters 0-25");
     if (m.isModelD && i == 4) continue;
-    Check(m.wheelOrder[i] >= 1 && m.wheelOrder[i] <= tromlex::kLibraryWheels, "library wheel");
+    Check(m.wheelOrder[i] >= 1 && m.wheelOrder[i] <= kLibraryWheels, "library wheel");
   }
-  Check(m.reflectorChoice < tromlex::kLibraryReflectors, "reflector");
+  Check(m.reflectorChoice < kLibraryReflectors, "reflector");
   for (int k = 0; k < 26; ++k) {
-    const Word p = tromlex::LetterIndex(m.plugboard[k]);
-    Check(p < 26 && tromlex::LetterIndex(m.plugboard[p]) == k, "plugboard involution");
+    const Word p = LetterIndex(m.plugboard[k]);
+    Check(p < 26 && LetterIndex(m.plugboard[p]) == k, "plugboard involution");
   }
-  const tromlex::RunOptions& r = s.run;
+  const RunOptions& r = s.run;
   Check(std::memchr(r.targetName, '\0', sizeof r.targetName) != nullptr, "target name ends");
-  Check(!r.singleTarget || tromlex::IsOpen(r.targetFile), "common target open");
+  Check(!r.singleTarget || IsOpen(r.targetFile), "common target open");
   Check(r.autoKeyMode <= 2, "message-key mode");
   for (int i = 1; i <= 4; ++i) Check(r.messageKey[i] < 26, "message key letters");
+  // A copy, so the next string still starts from the positions it set.
+  static MachineState copy;
+  copy = m;
+  BuildWheelTables(copy, s.wheels);
+  for (Word x = 0; x < 30; ++x) Check(PressKey(copy, s.trace, x % 26) < 26, "lamp A-Z");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/tromlex-options-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-  scratch = dir;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Harness harness;
   if (size == 0) return 0;
-  const bool interactive = (data[0] & 1) != 0;
-  const bool configWheels = (data[0] & 2) != 0;  // an empty library, as a bare .CFG leaves it
-  std::string texts(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (char& ch : texts) {
-    if (ch == '/') ch = '_';
-  }
-  // A NUL splits the input into the command line's string and a Setup line.
-  const std::string first = texts.substr(0, texts.find('\0'));
-  const std::string second =
-      texts.find('\0') == std::string::npos ? std::string() : texts.substr(texts.find('\0') + 1);
+  const std::uint8_t control = data[0];
 
-  static tromlex::Session session;
-  session = tromlex::Session{};
-  session.wheels = configWheels ? tromlex::WheelSet{} : tromlex::BuiltInWheelSet();
-  session.run.interactive = interactive;
-  tromlex::HeadlessBackend backend(!interactive);
-  tromlex::Console console(backend);
-  tromlex::OptionContext context = tromlex::MakeOptionContext(session, console);
+  static Session session;
+  session = Session{};
+  // Bit 5: the empty library a configuration file of comments leaves.
+  session.wheels = (control & 32) != 0 ? WheelSet{} : BuiltInWheelSet();
+  session.run.interactive = (control & 1) != 0;
+  session.run.statusShown = (control & 4) != 0;
+  BuildEntryTable(session.machine);
 
-  int status = -1;
-  try {
-    tromlex::BuildEntryTable(session.machine);
-    tromlex::ApplyOptions(context, "M3 S*");
-    tromlex::ApplyOptions(context, first.c_str());
-    if (interactive && !second.empty()) tromlex::ApplyOptions(context, second.c_str());
-  } catch (const tromlex::ProgramExit& exit) {
-    status = exit.status;
-  }
-  if (status == -1) {
-    CheckMachine(session);
-    tromlex::BuildWheelTables(session.machine, session.wheels);
-    for (Word x = 0; x < 40; ++x) {
-      Check(tromlex::PressKey(session.machine, session.trace, x % 26) < 26, "lamp A-Z");
+  OptionContext context = MakeOptionContext(session, harness.console);
+  context.plugboardWindow = (control & 2) != 0 ? harness.plugboardWindow : kNoWindow;
+
+  static const char* const kModels[] = {"", "M4", "MD", "M3 SABCD"};
+  char text[kTextSize];
+  harness.console.HideWindow(harness.plugboardWindow);
+  harness.console.SelectWindow(Console::kFullScreenWindow);
+  {
+    try {
+      ApplyOptions(context, "M3 S*");
+      ApplyOptions(context, kModels[(control >> 3) & 3]);
+      std::size_t pos = 1;
+      while (pos < size) {
+        std::size_t length = 0;
+        while (pos < size && data[pos] != 0 && length < sizeof text - 1) {
+          const char ch = static_cast<char>(data[pos++]);
+          text[length++] = ch == '/' ? '_' : ch;
+        }
+        text[length] = '\0';
+        if (pos < size && data[pos] == 0) ++pos;
+        const RedrawSet redraw = ApplyOptions(context, text);
+        CheckSession(session);
+        if (redraw.rebuildTables) BuildWheelTables(session.machine, session.wheels);
+        WriteSettingsReport(harness.console, session.machine, session.run);
+        WritePlugboardPairs(harness.console, session.machine);
+      }
+    } catch (const ProgramExit& exit) {
+      // The help option in batch mode, or a target the file layer refused.
+      Check(exit.status == 0 || exit.status == 1, "exit status of the option language");
     }
-  } else {
-    Check(status == 0 || status == 1, "exit status of the option language");
   }
-  if (tromlex::IsOpen(session.run.targetFile)) tromlex::CloseFile(session.run.targetFile);
-  EmptyScratch();
+  if (IsOpen(session.run.targetFile)) CloseFile(session.run.targetFile);
+  harness.EmptyScratch();
   return 0;
 }
