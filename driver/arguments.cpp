@@ -1,8 +1,8 @@
 #include "driver/arguments.h"
 
-#include <cstring>
-
 #include "runtime/services.h"
+
+#include <cstring>
 
 namespace tromlex {
 
@@ -97,7 +97,8 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText) RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    if (std::strlen(name) > kMaxText)
+      RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
     ++line.sourceCount;
     line.interactive = false;
   }

@@ -1,16 +1,16 @@
 #include "driver/batch.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
 #include "driver/message_key.h"
 #include "engine/fastpath.h"
 #include "engine/machine.h"
 #include "options/banner.h"
 #include "options/options.h"
 #include "runtime/services.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace tromlex {
 
@@ -33,8 +33,8 @@ struct BatchRun {
   Session& session;
   Console& console;
   const CommandLine& line;
-  bool numbered = false;  // numbered targets, all from the first file found
-  bool perSource = false; // one target beside each source
+  bool numbered = false;   // numbered targets, all from the first file found
+  bool perSource = false;  // one target beside each source
   std::size_t dirLength = 0;
   std::size_t digitPlace = 0;
   Stamp startStamp;
@@ -74,6 +74,30 @@ std::size_t ExtensionStart(const char* text, std::size_t from) {
   return end;
 }
 
+bool IsTypedName(const char* name) { return !HasWildcards(name + DirectoryLength(name)); }
+
+// A name typed without wildcards stands for one file. The search matches it
+// without regard to case, so where brief.txt and brief.TXT both exist it is
+// the one spelt as typed that is meant; otherwise the first that matches.
+bool FindTypedName(const char* name, DirEntry& entry) {
+  if (!ReadFirstEntry(name, entry)) return false;
+  const DirEntry first = entry;
+  const char* typed = name + DirectoryLength(name);
+  do {
+    if (std::strcmp(entry.name, typed) == 0) return true;
+  } while (ReadNextEntry(entry));
+  entry = first;
+  return true;
+}
+
+bool FindFirst(const char* name, DirEntry& entry) {
+  return IsTypedName(name) ? FindTypedName(name, entry) : ReadFirstEntry(name, entry);
+}
+
+bool FindNext(const char* name, DirEntry& entry) {
+  return !IsTypedName(name) && ReadNextEntry(entry);
+}
+
 bool IsEarlier(const DirEntry& entry, Stamp stamp) {
   return entry.date < stamp.date || (entry.date == stamp.date && entry.time < stamp.time);
 }
@@ -103,7 +127,8 @@ bool IsSameFile(const char* path, const DirEntry& entry) {
   EndProgram(2);
 }
 
-[[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char* extension) {
+[[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
+                                   const char* extension) {
   char name[kTextSize + 8] = {};
   std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
   std::memcpy(name, stemSource, length);
@@ -120,8 +145,10 @@ void CheckBeforeWriting(BatchRun& run) {
   if (run.numbered && options.targetCount > kMaxNumberedTargets) {
     char message[120];
     std::snprintf(message, sizeof message,
-                  "Es gehen h\xC3\xB6" "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
-                  static_cast<unsigned>(kMaxNumberedTargets), static_cast<unsigned>(options.targetCount));
+                  "Es gehen h\xC3\xB6"
+                  "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
+                  static_cast<unsigned>(kMaxNumberedTargets),
+                  static_cast<unsigned>(options.targetCount));
     Refuse(message);
   }
   if (!run.numbered && !run.perSource) {
@@ -130,8 +157,8 @@ void CheckBeforeWriting(BatchRun& run) {
     DirEntry entry;
     for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
          name = NextSourceName(run.line, cursor)) {
-      if (!ReadFirstEntry(name, entry)) continue;
-      while (ReadNextEntry(entry)) {
+      if (!FindFirst(name, entry)) continue;
+      while (FindNext(name, entry)) {
       }
     }
     return;
@@ -140,7 +167,7 @@ void CheckBeforeWriting(BatchRun& run) {
   DirEntry entry;
   for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
        name = NextSourceName(run.line, cursor)) {
-    if (!ReadFirstEntry(name, entry)) continue;
+    if (!FindFirst(name, entry)) continue;
     const std::size_t dirLength = DirectoryLength(name);
     if (run.numbered) {
       char target[kTextSize];
@@ -148,9 +175,10 @@ void CheckBeforeWriting(BatchRun& run) {
       if (!NumberedBaseName(name, dirLength, target, digitPlace))
         RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
       if (HasWildcards(target))
-        RefusePath("Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
-                   "er darf kein * und kein ? enthalten:",
-                   name);
+        RefusePath(
+            "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
+            "er darf kein * und kein ? enthalten:",
+            name);
       for (unsigned k = 1; k <= options.targetCount; ++k) {
         NextNumberedName(target, digitPlace);
         if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
@@ -163,7 +191,7 @@ void CheckBeforeWriting(BatchRun& run) {
       if (!DeriveTargetName(entry.path, pathDirLength, target))
         RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
       if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
-    } while (ReadNextEntry(entry));
+    } while (FindNext(name, entry));
   }
 }
 
@@ -281,7 +309,6 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   RunOptions& options = session.run;
   Console& console = run.console;
 
-  StopIfAsked(run);
   if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
   run.dirLength = DirectoryLength(entry.path);
   OpenRead(sourceFile, entry.path);
@@ -318,13 +345,16 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   }
   CloseFile(sourceFile);
   ++run.filesDone;
+  StopIfAsked(run);  // also between files without letters
 }
 
 // A name typed without wildcards that is passed over is said so on the
 // screen; the further matches of a pattern are passed over silently, as the
 // stamp rule does.
 void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
-  run.console.WriteString("\x9A" "bersprungen: ");
+  run.console.WriteString(
+      "\x9A"
+      "bersprungen: ");
   run.console.WriteString(entry.name);
   run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
   run.console.WriteLine();
@@ -351,7 +381,8 @@ std::size_t DirectoryLength(const char* pattern) {
   return length;
 }
 
-bool DeriveTargetName(const char* sourcePath, std::size_t dirLength, char (&targetName)[kTextSize]) {
+bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
+                      char (&targetName)[kTextSize]) {
   const std::size_t p = ExtensionStart(sourcePath, dirLength);
   if (p + 4 > kMaxText) return false;
   const char* q = sourcePath + p;
@@ -429,7 +460,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   DirEntry entry;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (!ReadFirstEntry(name, entry)) {
+    if (!FindFirst(name, entry)) {
       ReportNotFound(run, name);
       ++missing;
       continue;
@@ -438,7 +469,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
       FileStampNow(run.startStamp.date, run.startStamp.time);
       run.startTaken = true;
     }
-    const bool typedName = !HasWildcards(name + DirectoryLength(name));
+    const bool typedName = IsTypedName(name);
     if (run.numbered) {
       NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
       for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, entry);
@@ -452,7 +483,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
         ProcessSource(run, entry);
       }
       first = false;
-    } while (ReadNextEntry(entry));
+    } while (FindNext(name, entry));
   }
   if (options.singleTarget && IsOpen(options.targetFile)) CloseFile(options.targetFile);
   return missing > 0 ? 1 : 0;

@@ -1,12 +1,12 @@
 // Batch mode: enciphering source files into target files or onto the screen.
 #pragma once
 
-#include <cstddef>
-
 #include "driver/arguments.h"
 #include "options/session.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
+
+#include <cstddef>
 
 namespace tromlex {
 

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "driver/arguments.h"
 #include "driver/program.h"
 #include "options/banner.h"
@@ -8,6 +6,8 @@
 #include "runtime/services.h"
 #include "runtime/stream.h"
 #include "runtime/terminal.h"
+
+#include <cstdio>
 
 namespace {
 

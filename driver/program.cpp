@@ -9,7 +9,8 @@
 
 namespace tromlex {
 
-int RunProgram(Session& session, Console& console, const CommandLine& line, const char* programPath) {
+int RunProgram(Session& session, Console& console, const CommandLine& line,
+               const char* programPath) {
   try {
     // Every file operation of the file layer is fatal from the start: it
     // reports and ends the run itself, nothing here catches it earlier.

@@ -10,6 +10,7 @@ namespace tromlex {
 // The start-up from the cleared screen to the end of the chosen mode, over a
 // console that the caller has set up for that mode (line.interactive).
 // Returns the exit status; every ProgramExit raised on the way ends here.
-int RunProgram(Session& session, Console& console, const CommandLine& line, const char* programPath);
+int RunProgram(Session& session, Console& console, const CommandLine& line,
+               const char* programPath);
 
 }  // namespace tromlex

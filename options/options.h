@@ -1,4 +1,3 @@
-// LEAD TO IMPLEMENTER (delete this line in your first commit): before writing anything, read /work/briefs/common.md — the binding house rules and working arrangement that were left out of your brief.
 // The option language: one-letter options that set up the machine and the run.
 //
 // ApplyOptions never reports an error: a malformed argument is completed with

@@ -1,11 +1,11 @@
 #include "driver/arguments.h"
 
-#include <gtest/gtest.h>
+#include "runtime/services.h"
 
 #include <string>
 #include <vector>
 
-#include "runtime/services.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {

@@ -1,61 +1,25 @@
 #include "driver/message_key.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "driver/batch.h"
 #include "engine/machine.h"
 #include "options/options.h"
 #include "runtime/headless.h"
 #include "runtime/services.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/driver/batch_setup.h"
+#include <gtest/gtest.h>
+
 namespace tromlex {
 namespace {
 
-// A batch session over a stream console that collects what goes to the
-// screen, set up as the start-up does.
-struct BatchSetup {
-  HeadlessBackend backend{true};
-  Console console{backend};
-  Session session;
-
-  explicit BatchSetup(const std::string& options) {
-    session.wheels = BuiltInWheelSet();
-    BuildEntryTable(session.machine);
-    OptionContext context = MakeOptionContext(session, console);
-    ApplyOptions(context, "M3 S*");
-    session.run.interactive = false;
-    ApplyOptions(context, options.c_str());
-    BuildWheelTables(session.machine, session.wheels);
-  }
-  std::string Screen() const { return backend.StreamOutput(); }
-};
-
-std::string Positions(const MachineState& m) {
-  std::string letters;
-  for (int slot = m.wheelCount; slot >= 1; --slot) letters += IndexLetter(m.position[slot]);
-  return letters;
-}
-
-// Deciphers letters on a copy of the machine whose wheels stand at start
-// (leftmost slot first), as the receiver's machine would.
+// Deciphers on a copy of the sender's machine, as the receiver would.
 std::string Decipher(const Session& sender, const std::string& start, const std::string& text) {
   MachineState m = sender.machine;
-  TraceLine trace{};
-  const int n = m.wheelCount;
-  for (int i = 0; i < n; ++i) m.position[n - i] = LetterIndex(start[static_cast<std::size_t>(i)]);
-  std::string clear;
-  for (char c : text) clear += IndexLetter(PressKey(m, trace, LetterIndex(c)));
-  return clear;
-}
-
-std::string BasicSetting(const MachineState& m) {
-  std::string letters;
-  for (int slot = m.wheelCount; slot >= 1; --slot) letters += IndexLetter(m.basicSetting[slot]);
-  return letters;
+  return DecipherFrom(m, start, text);
 }
 
 TEST(MessageKey, WrittenKeyDeciphersToTheKeyTwiceAndSetsTheWheels) {
@@ -65,11 +29,16 @@ TEST(MessageKey, WrittenKeyDeciphersToTheKeyTwiceAndSetsTheWheels) {
     const char* key;              // nullptr: random
   };
   const Case cases[] = {
-      {"A1XYZ GQWE", 0, "XYZ"},           {"M4 A1QRST GBCDE", 0, "QRST"},
-      {"MD A1QRST RBCDE", 0, "QRST"},     {"A2XYZ", 3, "XYZ"},
-      {"M4 WC521 UC A2KEYS", 4, "KEYS"},  {"MD A2QRST", 4, "QRST"},
-      {"A1X", 0, "XAA"},                  {"A1", 0, nullptr},
-      {"M4 A2", 4, nullptr},              {"MD A1", 0, nullptr},
+      {"A1XYZ GQWE", 0, "XYZ"},
+      {"M4 A1QRST GBCDE", 0, "QRST"},
+      {"MD A1QRST RBCDE", 0, "QRST"},
+      {"A2XYZ", 3, "XYZ"},
+      {"M4 WC521 UC A2KEYS", 4, "KEYS"},
+      {"MD A2QRST", 4, "QRST"},
+      {"A1X", 0, "XAA"},
+      {"A1", 0, nullptr},
+      {"M4 A2", 4, nullptr},
+      {"MD A1", 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "driver/batch.h"
 
 #include <cstring>
 #include <string>
 
-#include "driver/batch.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -14,10 +14,14 @@ TEST(TargetNames, DerivedBesideTheSource) {
     const char* target;
   };
   const Case cases[] = {
-      {"X.EMA", "X.TXT"},         {"X.TXT", "X.EMA"},
-      {"X", "X.EMA"},             {"x.ema", "x.TXT"},
-      {"brief.txt", "brief.EMA"}, {"a.b.EMA", "a.EMA"},
-      {"d.x/y", "d.x/y.EMA"},     {"../in/Z.Ema", "../in/Z.TXT"},
+      {"X.EMA", "X.TXT"},
+      {"X.TXT", "X.EMA"},
+      {"X", "X.EMA"},
+      {"x.ema", "x.TXT"},
+      {"brief.txt", "brief.EMA"},
+      {"a.b.EMA", "a.EMA"},
+      {"d.x/y", "d.x/y.EMA"},
+      {"../in/Z.Ema", "../in/Z.TXT"},
       {"my file.txt", "my file.EMA"},
   };
   for (const Case& c : cases) {
@@ -55,7 +59,7 @@ TEST(TargetNames, NumberedNamesCountThroughThreeDigits) {
     const char* name;
   };
   // Cumulative: each row counts on from the row before.
-  const Step steps[] = {{1, "in.d/X.001"}, {8, "in.d/X.009"}, {1, "in.d/X.010"},
+  const Step steps[] = {{1, "in.d/X.001"},  {8, "in.d/X.009"}, {1, "in.d/X.010"},
                         {89, "in.d/X.099"}, {1, "in.d/X.100"}, {899, "in.d/X.999"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

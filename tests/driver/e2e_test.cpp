@@ -1,0 +1,502 @@
+// The built program, run in scratch directories: screen output and the files
+// it leaves behind, against golden fixtures, and the ciphertext it writes
+// deciphered on a machine of our own.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/driver/batch_setup.h"
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+namespace tromlex {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;  // relative path -> bytes
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Files Snapshot(const fs::path& root) {
+  Files files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path());
+  return files;
+}
+
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string screen, errors;
+  Files changed;  // files the run created or changed
+};
+
+// A scratch directory with the given files (a name ending in "/" makes an
+// empty directory); removed again at the end of the test. The files bear a
+// stamp long past, so that the run's stamp rule takes them, except those
+// named in future, which bear a stamp an hour ahead.
+class Scratch {
+ public:
+  explicit Scratch(const Files& files, const std::vector<std::string>& future = {}) {
+    std::string pattern = (fs::temp_directory_path() / "tromlex-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    root_ = pattern;
+    fs::create_directory(root_ / "work");
+    for (const auto& [name, bytes] : files) {
+      if (!name.empty() && name.back() == '/') {
+        fs::create_directories(root_ / "work" / name);
+      } else {
+        WriteBytes(root_ / "work" / name, bytes);
+        fs::last_write_time(root_ / "work" / name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+      }
+    }
+    for (const std::string& name : future)
+      fs::last_write_time(root_ / "work" / name,
+                          fs::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path Work() const { return root_ / "work"; }
+  fs::path Root() const { return root_; }
+
+  // Runs the program in the work directory, standard input from keys.
+  RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
+                  const std::string& program = TROMLEX_BINARY) const {
+    const Files before = Snapshot(Work());
+    WriteBytes(root_ / "keys", keys);
+    std::string command = "cd " + Quote(Work().string()) + " && " + Quote(program);
+    for (const std::string& a : arguments) command += " " + Quote(a);
+    command += " <" + Quote((root_ / "keys").string()) + " >" + Quote((root_ / "screen").string()) +
+               " 2>" + Quote((root_ / "errors").string());
+    const int raw = std::system(command.c_str());
+    RunResult run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.screen = ReadBytes(root_ / "screen");
+    run.errors = ReadBytes(root_ / "errors");
+    for (const auto& [name, bytes] : Snapshot(Work())) {
+      auto it = before.find(name);
+      if (it == before.end() || it->second != bytes) run.changed[name] = bytes;
+    }
+    return run;
+  }
+
+ private:
+  fs::path root_;
+};
+
+fs::path GoldenDir(const std::string& name) {
+  const char* source = std::getenv("TROMLEX_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / "tests/driver/golden" / name;
+}
+
+// Golden case: screen.txt, errors.txt (only when not empty) and under files/
+// every file the run created or changed. TROMLEX_UPDATE_GOLDEN=1 rewrites
+// them; read them before committing.
+void CompareWithGolden(const std::string& name, const RunResult& run) {
+  const fs::path dir = GoldenDir(name);
+  if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
+    fs::remove_all(dir);
+    WriteBytes(dir / "screen.txt", run.screen);
+    if (!run.errors.empty()) WriteBytes(dir / "errors.txt", run.errors);
+    for (const auto& [file, bytes] : run.changed) WriteBytes(dir / "files" / file, bytes);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(dir / "screen.txt")) << "no golden files for " << name;
+  EXPECT_EQ(run.screen, ReadBytes(dir / "screen.txt"));
+  EXPECT_EQ(run.errors, fs::exists(dir / "errors.txt") ? ReadBytes(dir / "errors.txt") : "");
+  Files expected;
+  if (fs::exists(dir / "files")) expected = Snapshot(dir / "files");
+  EXPECT_EQ(run.changed, expected);
+}
+
+struct GoldenCase {
+  const char* name;
+  Files files;
+  std::vector<std::string> arguments;
+  std::string keys;
+  int status;
+  std::function<void(const RunResult&)> check;  // what the eye must not have to find
+  std::vector<std::string> future = {};
+};
+
+const std::string kText = "Hallo, Welt!\nDas ist ein Test.\n";
+
+TEST(Batch, RunsMatchTheirGoldenFiles) {
+  const std::string longName(78, 'n');
+  const GoldenCase cases[] = {
+      {"screen", {{"A.TXT", kText}}, {"A.TXT"}, "", 0, nullptr},
+      {"screen_debug",
+       {{"A.TXT", "Ab\nc"}},
+       {"-D", "A.TXT"},
+       "xyz",
+       0,
+       [](const RunResult& r) { EXPECT_EQ(r.screen.substr(r.screen.size() - 2), "\n\n"); }},
+      {"screen_debug_hash", {{"A.TXT", "Abc"}}, {"-D", "A.TXT"}, "x#", 0, nullptr},
+      {"per_source",
+       {{"A.TXT", "Hallo\r\nWelt\r\n"},
+        {"b.ema", "QWERT\n"},
+        {"noext", "ohne Endung"},
+        {"E.TXT", ""},
+        {"L.TXT", "\n\n"},
+        {"Z.TXT", std::string("Vor\x1a") + "Nach\n"}},
+       {"-Z", "A.TXT", "b.ema", "noext", "E.TXT", "L.TXT", "Z.TXT"},
+       "",
+       0,
+       [](const RunResult& r) {
+         EXPECT_EQ(r.changed.at("E.EMA"), "");
+         EXPECT_EQ(r.changed.at("L.EMA"), "\r\n\r\n");
+         EXPECT_EQ(r.changed.at("Z.EMA").size(), 3u);
+       }},
+      {"pattern_skips_hidden_and_directories",
+       {{"A.TXT", "Eins\n"},
+        {"B.txt", "Zwei\n"},
+        {".H.TXT", "versteckt\n"},
+        {"D.TXT/", ""},
+        {"sub/C.TXT", "tiefer\n"},
+        {"later.TXT", "noch nicht\n"}},
+       {"-Z", "*.*"},
+       "",
+       0,
+       nullptr,
+       {"later.TXT"}},
+      {"typed_name_takes_the_file_spelt_so",
+       {{"brief.txt", "klein\n"}, {"brief.TXT", "gross\n"}, {"Other.Txt", "anders\n"}},
+       {"-Z", "brief.txt", "other.txt"},
+       "",
+       0,
+       nullptr},
+      {"fresh_target_not_read_back",
+       {{"A.TXT", kText}, {"A.EMA", "ALTER INHALT\n"}},
+       {"-Z", "A.TXT", "A.EMA"},
+       "",
+       0,
+       [](const RunResult& r) { EXPECT_EQ(r.changed.count("A.TXT"), 0u); }},
+      {"numbered",
+       {{"X.TXT", "Geheim\n"}},
+       {"-Z3", "X.TXT"},
+       "",
+       0,
+       [](const RunResult& r) {
+         // The key stream runs on from one numbered file to the next.
+         EXPECT_NE(r.changed.at("X.001"), r.changed.at("X.002"));
+         EXPECT_NE(r.changed.at("X.002"), r.changed.at("X.003"));
+       }},
+      {"common_target",
+       {{"A.TXT", "Eins\n"}, {"B.TXT", "Zwei"}, {"C.TXT", "Drei"}},
+       {"-ZOUT.EMA", "A.TXT", "B.TXT", "C.TXT"},
+       "",
+       0,
+       nullptr},
+      {"debug_target", {{"A.TXT", "Ab\n\nc\n"}}, {"-D", "-ZOUT.TXT", "A.TXT"}, "", 0, nullptr},
+      {"given_key_same_for_every_file",
+       {{"A.TXT", kText}, {"B.TXT", kText}},
+       {"-A1XYZ", "-Z", "A.TXT", "B.TXT"},
+       "",
+       0,
+       [](const RunResult& r) { EXPECT_EQ(r.changed.at("A.EMA"), r.changed.at("B.EMA")); }},
+      {"help", {}, {"-h"}, "", 0, nullptr},
+      {"help_with_source_creates_named_target",
+       {{"A.TXT", kText}},
+       {"--help", "-ZOUT", "A.TXT"},
+       "",
+       0,
+       nullptr},
+      {"no_match", {}, {"nix.txt"}, "", 1, nullptr},
+      {"no_match_leaves_common_target_empty", {}, {"-ZOUT.EMA", "nix*.txt"}, "", 1, nullptr},
+      {"no_match_among_several",
+       {{"A.TXT", kText}},
+       {"-ZOUT.EMA", "nix.txt", "A.TXT"},
+       "",
+       1,
+       nullptr},
+      {"version", {}, {"--version"}, "", 0, nullptr},
+      {"refuse_numbered_count", {{"X.TXT", kText}}, {"-Z1000", "X.TXT"}, "", 2, nullptr},
+      {"refuse_numbered_wildcard", {{"X.TXT", kText}}, {"-Z3", "X*.TXT"}, "", 2, nullptr},
+      {"refuse_numbered_over_source", {{"X.001", kText}}, {"-Z3", "X.001"}, "", 2, nullptr},
+      {"refuse_long_target",
+       {{"a.txt", kText}, {longName, kText}},
+       {"-Z", "a.txt", longName},
+       "",
+       2,
+       nullptr},
+      {"refuse_long_source", {}, {std::string(82, 's')}, "", 2, nullptr},
+      {"interactive_needs_terminal", {}, {"-M4"}, "", 2, nullptr},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch(c.files, c.future);
+    const RunResult run = scratch.Start(c.arguments, c.keys);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    CompareWithGolden(c.name, run);
+    if (c.check && !HasFailure()) c.check(run);
+  }
+}
+
+TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
+  Scratch scratch(Files{{"A.TXT", "abc\n"}});
+  const fs::path program = scratch.Root() / "bin" / "tromlex";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(TROMLEX_BINARY, program);
+  const RunResult without = scratch.Start({"A.TXT"}, "", program.string());
+  EXPECT_EQ(without.screen.find("Config-Datei gelesen."), std::string::npos);
+
+  // The built-in wirings of wheels I-III, written out as a file.
+  WriteBytes(program.string() + ".CFG",
+             "# Walzen\n"
+             "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n"
+             "II \"AJDKSIRUXBLHWTMCQGZNPYFVOE\"\n"
+             "III \"BDFHJLCPRTXVZNYEIWGAKMUSQO\"\n");
+  const RunResult with = scratch.Start({"A.TXT"}, "", program.string());
+  EXPECT_EQ(with.status, 0);
+  const std::string banner = "\xe2\x94\x98\n";  // the box's last corner
+  const std::size_t boxEnd = with.screen.find(banner);
+  ASSERT_NE(boxEnd, std::string::npos) << with.screen;
+  EXPECT_EQ(with.screen.substr(boxEnd + banner.size(), 22), "Config-Datei gelesen.\n");
+}
+
+TEST(Batch, EquivalentSourcesGiveEqualTargets) {
+  struct Case {
+    const char* what;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"case and punctuation", "Hallo, Welt! 1945\n", "HALLOWELT\n"},
+      {"umlauts and sharp s",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e, M\x81nchen\n",
+       "GREMNCHEN\n"},
+      {"carriage returns", "Ein\r\nZwei\r\n", "Ein\nZwei\n"},
+      {"Ctrl-Z ends the text", std::string("Text\x1a") + "Rest\n", "Text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch({{"a.txt", c.first}, {"b.txt", c.second}});
+    const RunResult a = scratch.Start({"-Z", "a.txt"});
+    const RunResult b = scratch.Start({"-Z", "b.txt"});
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(a.changed.count("a.EMA"), 1u);
+    EXPECT_EQ(a.changed.at("a.EMA"), b.changed.at("b.EMA"));
+  }
+}
+
+// The target as lines of letters, line ends taken off.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l;
+  return all;
+}
+
+// The upper-cased letters of each source line, as a target holds them.
+std::vector<std::string> ExpectedLines(const std::string& source) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : source) {
+    if (c == '\x1a') break;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c >= 'a' && c <= 'z') {
+      line += static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+TEST(Batch, MessageKeyFormsDecipher) {
+  struct Case {
+    const char* options;  // for both sender and receiver
+    const char* keyOption;
+    const char* key;  // nullptr: chosen by the program
+    bool indicator;   // mode 2
+  };
+  const Case cases[] = {
+      {"-GQWE", "-A1XYZ", "XYZ", false},         {"-GQWE", "-A2XYZ", "XYZ", true},
+      {"-M4 -WC521 -UC", "-A1", nullptr, false}, {"-M4 -RABCD", "-A2KEYS", "KEYS", true},
+      {"-MD -GZZZZ", "-A1QRST", "QRST", false},  {"-MD", "-A2", nullptr, true},
+      {"-WB135 -SABCD", "-A2", nullptr, true},
+  };
+  const std::string source = "Die Nachricht\r\nzweite Zeile\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.keyOption);
+    Scratch scratch({{"m.txt", source}});
+    std::vector<std::string> arguments;
+    std::istringstream words(c.options);
+    for (std::string w; words >> w;) arguments.push_back(w);
+    std::string receiverOptions;
+    for (const std::string& w : arguments) receiverOptions += w.substr(1) + " ";
+    arguments.push_back(c.keyOption);
+    arguments.push_back("-Z");
+    arguments.push_back("m.txt");
+    const RunResult run = scratch.Start(arguments);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> lines = LinesOf(run.changed.at("m.EMA"));
+    ASSERT_EQ(lines.size(), 2u);
+
+    BatchSetup receiver(receiverOptions);
+    MachineState& m = receiver.session.machine;
+    const std::size_t n = static_cast<std::size_t>(m.wheelCount);
+    std::string head = lines[0];
+    std::string start = BasicSetting(m);
+    if (c.indicator) {
+      start = head.substr(0, n);
+      head = head.substr(n);
+    }
+    const std::string doubled = DecipherFrom(m, start, head.substr(0, 2 * n));
+    EXPECT_EQ(doubled.substr(0, n), doubled.substr(n));
+    if (c.key != nullptr) {
+      EXPECT_EQ(doubled.substr(0, n), c.key);
+    }
+    // The text follows from the key, the line structure kept.
+    const std::string text = head.substr(2 * n) + lines[1];
+    const std::vector<std::string> expected = ExpectedLines(source);
+    EXPECT_EQ(DecipherFrom(m, doubled.substr(0, n), text), Joined(expected));
+    EXPECT_EQ(head.size() - 2 * n, expected[0].size());
+  }
+}
+
+TEST(Batch, SameLetterKeysNumberTwentySixTargets) {
+  Scratch scratch(Files{{"X.TXT", "Immer derselbe Text\n"}});
+  const RunResult run = scratch.Start({"-M4", "-A=", "X.TXT"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ASSERT_EQ(run.changed.size(), 26u);
+  for (int k = 1; k <= 26; ++k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "X.%03d", k);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(run.changed.count(name), 1u);
+    BatchSetup receiver("M4");
+    MachineState& m = receiver.session.machine;
+    const std::string line = LinesOf(run.changed.at(name)).at(0);
+    const std::string key(4, static_cast<char>('A' + k - 1));
+    EXPECT_EQ(DecipherFrom(m, BasicSetting(m), line.substr(0, 8)), key + key);
+    EXPECT_EQ(DecipherFrom(m, key, line.substr(8)), "IMMERDERSELBETEXT");
+  }
+}
+
+// Random settings of every model and random texts: enciphering and then
+// deciphering the target with the same settings gives back the source's
+// letters, line for line. The seed is fixed so that a failure repeats.
+TEST(Batch, DecipheringTheTargetGivesBackTheSource) {
+  std::mt19937 random(20240611);
+  auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+  auto letters = [&](int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += static_cast<char>('A' + pick(26));
+    return s;
+  };
+  const char* models[] = {"M3", "M4", "MD"};
+  const std::string noise = " ,.!?0123456789\t\xc3\xa4\x84-";
+  for (int round = 0; round < 18; ++round) {
+    const std::string model = models[round % 3];
+    const int n = model == "M3" ? 3 : 4;
+    std::string digits = model == "MD" ? "123" : "12345678";
+    std::shuffle(digits.begin(), digits.end(), random);
+    std::vector<std::string> options = {"-" + model};
+    std::string wheels = "-W";
+    if (model == "M4") wheels += pick(2) == 0 ? "B" : "C";
+    options.push_back(wheels + digits.substr(0, 3));
+    options.push_back("-R" + letters(n));
+    options.push_back("-G" + letters(n));
+    if (model != "MD") {
+      options.push_back(std::string("-U") + (pick(2) == 0 ? "B" : "C"));
+      std::string pairs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+      std::shuffle(pairs.begin(), pairs.end(), random);
+      options.push_back("-S" + pairs.substr(0, static_cast<std::size_t>(2 * pick(11))));
+    }
+    std::string shown;
+    for (const std::string& o : options) shown += o + " ";
+    SCOPED_TRACE(shown);
+
+    Files sources;
+    std::vector<std::string> names;
+    const int fileCount = 1 + pick(3);
+    for (int f = 0; f < fileCount; ++f) {
+      std::string text;
+      const int lines = pick(6);
+      for (int l = 0; l < lines; ++l) {
+        const int length = pick(70);
+        for (int i = 0; i < length; ++i) {
+          const int kind = pick(10);
+          if (kind < 6)
+            text += static_cast<char>('A' + pick(26));
+          else if (kind < 8)
+            text += static_cast<char>('a' + pick(26));
+          else
+            text += noise[static_cast<std::size_t>(pick(static_cast<int>(noise.size())))];
+        }
+        text += pick(3) == 0 ? "\r\n" : "\n";
+      }
+      if (pick(2) == 0) text += letters(pick(10));  // a last line without its end
+      const std::string name = "s" + std::to_string(f) + ".txt";
+      sources[name] = text;
+      names.push_back(name);
+    }
+    Scratch scratch(sources);
+    std::vector<std::string> encipher = options;
+    encipher.push_back("-Z");
+    encipher.insert(encipher.end(), names.begin(), names.end());
+    const RunResult sent = scratch.Start(encipher);
+    ASSERT_EQ(sent.status, 0) << sent.errors;
+
+    std::vector<std::string> decipher = options;
+    decipher.push_back("-Z");
+    for (const std::string& name : names) decipher.push_back(name.substr(0, 2) + ".EMA");
+    const RunResult received = scratch.Start(decipher);
+    ASSERT_EQ(received.status, 0) << received.errors;
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::string clear = name.substr(0, 2) + ".TXT";
+      ASSERT_EQ(received.changed.count(clear), 1u);
+      EXPECT_EQ(LinesOf(received.changed.at(clear)), ExpectedLines(sources[name]));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tromlex
