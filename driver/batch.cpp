@@ -260,12 +260,14 @@ void EncipherTextFast(BatchRun& run) {
     if (n > kFileBufferSize) n = kFileBufferSize;
     std::size_t count = 0, ends = 0;
     for (std::size_t j = 0; j < n; ++j) {
-      // Every byte is stored and only a letter is kept, so the loop has no
-      // branch on the text that could mispredict.
-      const std::uint8_t letter = kLetterOf.of[bytes[j]];
+      // Every byte is stored and only a letter or a line feed is kept, so
+      // the loop has no branch on the text that could mispredict.
+      const unsigned char b = bytes[j];
+      const std::uint8_t letter = kLetterOf.of[b];
       letters[count] = letter;
+      lineEnds[ends] = static_cast<std::uint16_t>(count);
       count += letter < 26;
-      if (bytes[j] == '\n') lineEnds[ends++] = static_cast<std::uint16_t>(count);
+      ends += b == '\n';
     }
     SkipRead(sourceFile, n);
     EncipherLetters(fastPath, session.machine, letters, count, cipher);

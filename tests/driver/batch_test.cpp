@@ -41,7 +41,12 @@ TEST(RunBatch, StopSignalEndsTheRunKeepingWhatWasWritten) {
   std::ifstream in(dir + "/a.EMA", std::ios::binary);
   std::stringstream target;
   target << in.rdbuf();
-  EXPECT_EQ(target.str(), "I");  // the letter in hand, flushed
+  // The text loop looks at the signal between letters, or, without debug
+  // mode, between source buffers: what was written is kept, flushed, and is
+  // the start of the file's whole enciphering ("HALLOWELT" is "IDBDAAKGH").
+  const std::string written = target.str(), whole = "IDBDAAKGH\r\n";
+  EXPECT_FALSE(written.empty());
+  EXPECT_EQ(whole.substr(0, written.size()), written);
   EXPECT_FALSE(fs::exists(dir + "/b.EMA"));
   fs::remove_all(dir);
 }
