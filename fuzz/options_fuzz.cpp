@@ -6,9 +6,15 @@
 //
 // Target files go to a scratch directory, emptied after every input. A "/" in an input becomes "_", so
 // that no name can leave it.
+//
+// After every string the machine must be one the program can run: every
+// setting in range, the plugboard an involution of letters, every key a lamp
+// A-Z. The only ways out are the help option's orderly end and the file
+// layer's report on a target name the file system refuses.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +59,39 @@ struct Harness {
   }
 };
 
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+void CheckSession(Session& s) {
+  const MachineState& m = s.machine;
+  Check(m.isModelD + m.isModelM3 + m.isModelM4 == 1, "one model");
+  Check(m.wheelCount == (m.isModelM3 ? 3 : 4), "wheel count of the model");
+  for (int i = 1; i <= m.wheelCount; ++i) {
+    Check(m.position[i] < 26 && m.basicSetting[i] < 26 && m.ringSetting[i] < 26, "letters 0-25");
+    if (m.isModelD && i == 4) continue;
+    Check(m.wheelOrder[i] >= 1 && m.wheelOrder[i] <= kLibraryWheels, "library wheel");
+  }
+  Check(m.reflectorChoice < kLibraryReflectors, "reflector");
+  for (int k = 0; k < 26; ++k) {
+    const Word p = LetterIndex(m.plugboard[k]);
+    Check(p < 26 && LetterIndex(m.plugboard[p]) == k, "plugboard involution");
+  }
+  const RunOptions& r = s.run;
+  Check(std::memchr(r.targetName, '\0', sizeof r.targetName) != nullptr, "target name ends");
+  Check(!r.singleTarget || IsOpen(r.targetFile), "common target open");
+  Check(r.autoKeyMode <= 2, "message-key mode");
+  for (int i = 1; i <= 4; ++i) Check(r.messageKey[i] < 26, "message key letters");
+  // A copy, so the next string still starts from the positions it set.
+  static MachineState copy;
+  copy = m;
+  BuildWheelTables(copy, s.wheels);
+  for (Word x = 0; x < 30; ++x) Check(PressKey(copy, s.trace, x % 26) < 26, "lamp A-Z");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Session session;
   session = Session{};
-  session.wheels = BuiltInWheelSet();
+  // Bit 5: the empty library a configuration file of comments leaves.
+  session.wheels = (control & 32) != 0 ? WheelSet{} : BuiltInWheelSet();
   session.run.interactive = (control & 1) != 0;
   session.run.statusShown = (control & 4) != 0;
   BuildEntryTable(session.machine);
@@ -88,12 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text[length] = '\0';
         if (pos < size && data[pos] == 0) ++pos;
         const RedrawSet redraw = ApplyOptions(context, text);
+        CheckSession(session);
         if (redraw.rebuildTables) BuildWheelTables(session.machine, session.wheels);
         WriteSettingsReport(harness.console, session.machine, session.run);
         WritePlugboardPairs(harness.console, session.machine);
       }
-    } catch (const ProgramExit&) {
+    } catch (const ProgramExit& exit) {
       // The help option in batch mode, or a target the file layer refused.
+      Check(exit.status == 0 || exit.status == 1, "exit status of the option language");
     }
   }
   if (IsOpen(session.run.targetFile)) CloseFile(session.run.targetFile);

@@ -122,7 +122,17 @@ bool FileExists(const char* name) {
 void AssignBuffer(TextFile& file) { (void)file; }
 
 void OpenRead(TextFile& file, const char* name) {
-  OpenAs(file, name, O_RDONLY, "Fehler beim Öffnen");
+  // The search took only ordinary files, but a name can be replaced by a FIFO
+  // before it is opened, and a FIFO without a writer would block the run for
+  // ever: the open never waits, and a FIFO is refused.
+  OpenAs(file, name, O_RDONLY | O_NONBLOCK, "Fehler beim Öffnen");
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) FailFile(file, "Fehler beim Öffnen", errno);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
+  const int flags = ::fcntl(file.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FailFile(file, "Fehler beim Öffnen", errno);
+  }
 }
 
 void CreateFile(TextFile& file, const char* name) {

@@ -8,6 +8,17 @@ namespace {
 constexpr char32_t kEscape = 0x1B;
 }
 
+char32_t KeyDecoder::CheckedCharacter() const {
+  // An overlong form would smuggle a letter or an Escape past the checks on
+  // plain bytes (E0 81 81 is "A"); surrogates and values beyond U+10FFFF are
+  // no characters either.
+  static constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool overlong = utf8Length_ < 2 || utf8Length_ > 4 || utf8Value_ < kShortest[utf8Length_];
+  const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
+  if (overlong || surrogate || utf8Value_ > 0x10FFFF) return 0xFFFD;
+  return utf8Value_;
+}
+
 void KeyDecoder::Emit(int key) {
   // The queue only ever holds the one or two keys a single input produces; a
   // reader that never takes them loses the oldest, never memory.
@@ -85,7 +96,7 @@ void KeyDecoder::FeedByte(unsigned char byte) {
   if (utf8Need_ > 0) {
     if ((byte & 0xC0) == 0x80) {
       utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
-      if (--utf8Need_ == 0) FeedCharacter(utf8Value_);
+      if (--utf8Need_ == 0) FeedCharacter(CheckedCharacter());
       return;
     }
     utf8Need_ = 0;
@@ -96,12 +107,15 @@ void KeyDecoder::FeedByte(unsigned char byte) {
   } else if (byte >= 0xC2 && byte <= 0xDF) {
     utf8Value_ = byte & 0x1F;
     utf8Need_ = 1;
+    utf8Length_ = 2;
   } else if (byte >= 0xE0 && byte <= 0xEF) {
     utf8Value_ = byte & 0x0F;
     utf8Need_ = 2;
+    utf8Length_ = 3;
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     utf8Value_ = byte & 0x07;
     utf8Need_ = 3;
+    utf8Length_ = 4;
   } else {
     FeedCharacter(0xFFFD);
   }

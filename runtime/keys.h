@@ -33,10 +33,12 @@ class KeyDecoder {
   enum class State { kGround, kEscape, kCsi, kSs3, kString, kStringEscape };
   void Emit(int key);
   void Ground(char32_t ch);
+  char32_t CheckedCharacter() const;
 
   State state_ = State::kGround;
   char32_t utf8Value_ = 0;
   int utf8Need_ = 0;
+  int utf8Length_ = 0;  // bytes of the character being put together
   int queue_[8] = {};
   std::size_t head_ = 0, count_ = 0;
 };

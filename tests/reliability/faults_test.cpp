@@ -1,0 +1,253 @@
+// The real program under faults around it and bad input: each case gives its
+// clear message and its exit status, and nothing already written is lost.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/program_run.h"
+
+namespace tromlex::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Output that a terminal would show as it is: no control byte but the line
+// feed, and nothing that is not UTF-8 (C1 controls included).
+std::string TerminalSafetyProblem(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\n') return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+    if (c == 0x7F) return "DEL at " + std::to_string(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) return "broken UTF-8 at " + std::to_string(i);
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return "broken UTF-8 at " + std::to_string(i);
+    }
+    if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) return "C1 control at " + std::to_string(i);
+    i += length;
+  }
+  return "";
+}
+
+ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds = 60,
+                  const std::string& program = "") {
+  RunSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.cwd = cwd;
+  spec.timeoutSeconds = timeoutSeconds;
+  return RunProgram(spec);
+}
+
+const std::string kText = "Hallo Welt\nzweite Zeile mit mehr Text\n";
+const std::string kNoSpace = "No space left on device";
+
+TEST(FaultsOfTheProgram, FileErrorsEndWithTheirMessageAndStatus) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string inMessage;  // the operation and the file, as the user reads them
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"full disk, common target", {"-Z/dev/full", "A.TXT"}, "Fehler beim Schreiben \"/dev/full\"", kNoSpace},
+      {"full disk, target beside the source", {"-Z", "B.TXT"}, "Fehler beim Schreiben \"B.EMA\"", kNoSpace},
+      {"target directory missing", {"-Znodir/OUT.EMA", "A.TXT"}, "Fehler beim Anlegen \"nodir/OUT.EMA\"",
+       "No such file or directory"},
+      {"pattern in a missing directory", {"nodir/*.TXT"}, "Fehler beim Suchen \"nodir/\"",
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("A.TXT", kText);
+    dir.Write("B.TXT", kText);
+    ASSERT_EQ(::symlink("/dev/full", (dir / "B.EMA").c_str()), 0);
+    const ProgramResult r = RunTromlex(c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.inMessage)) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.cause)) << r.err;
+    EXPECT_FALSE(dir.Exists("nodir"));
+  }
+}
+
+// The directory search has taken the files when the run starts; a file that
+// is then removed, or replaced by a FIFO, is reported when its turn comes,
+// and the run never waits on the FIFO. The program waits for a key after the
+// first file's trace line (debug mode on the screen), which is when the
+// second one is changed.
+TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "replaced by a FIFO" : "removed");
+    ScratchDir dir;
+    dir.Write("A.TXT", "Q");
+    dir.Write("B.TXT", kText);
+    dir.Backdate("B.TXT");
+    RunSpec spec;
+    spec.args = {"-D", "*.TXT"};
+    spec.cwd = dir.path();
+    bool sawWait = false;
+    spec.whileRunning = [&](pid_t, const std::function<std::string()>& out) {
+      sawWait = WaitUntil([&] { return Contains(out(), "Bearbeite A.TXT"); }, 20);
+      ::unlink((dir / "B.TXT").c_str());
+      if (fifo) ::mkfifo((dir / "B.TXT").c_str(), 0600);
+      return std::string("x");
+    };
+    const ProgramResult r = RunProgram(spec);
+    ASSERT_TRUE(sawWait) << r.out;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Fehler beim \xC3\x96" "ffnen \"B.TXT\"")) << r.err;
+  }
+}
+
+// A path that does not fit its 82-character text is refused before any file
+// is created, never cut.
+TEST(FaultsOfTheProgram, PathsThatDoNotFitAreRefused) {
+  ScratchDir dir;
+  const std::string deep(60, 'd');
+  ASSERT_EQ(::mkdir((dir / deep).c_str(), 0700), 0);
+  const std::string longName(30, 'N');  // deep/ + 30 fits; with .EMA it does not
+  dir.Write(deep + "/" + longName, kText);
+  dir.Write(deep + "/" + std::string(25, 'L') + ".TXT", kText);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"source name of 90 characters", {std::string(90, 'S')}},
+      {"derived target name", {"-Z", deep + "/" + longName}},
+      {"path of a found file", {"-ZOUT.EMA", deep + "/" + std::string(19, '?') + "*.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult r = RunTromlex(c.args, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "tromlex: ")) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_FALSE(dir.Exists("OUT.EMA"));
+    EXPECT_FALSE(dir.Exists(deep + "/" + longName + ".EMA"));
+  }
+}
+
+TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
+  ScratchDir dir;
+  dir.Write("A.TXT", kText);
+  dir.Write("E.TXT", "e");
+  dir.Backdate("E.TXT");
+  ASSERT_EQ(::mkfifo((dir / "F.TXT").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "D.TXT").c_str(), 0700), 0);
+  {
+    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "*.TXT"}, dir.path(), 20);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Bearbeite A.TXT")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "F.TXT")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "D.TXT")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Bearbeite E.TXT")) << r.out;
+    // Both files, a line end between them.
+    EXPECT_EQ(dir.Read("OUT.EMA").size(), std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n\r\nE").size());
+  }
+  for (const char* name : {"F.TXT", "D.TXT"}) {
+    SCOPED_TRACE(name);
+    const ProgramResult r = RunTromlex({name}, dir.path(), 20);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(Contains(r.out, "Fehler: Quelldatei nicht gefunden.")) << r.out;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+// Control characters and broken UTF-8 in file names reach neither stream raw.
+TEST(FaultsOfTheProgram, FileNamesNeverSteerTheTerminal) {
+  ScratchDir dir;
+  const std::vector<std::string> names = {"A\x1B[2J\x07.TXT", "B\xFF\xFE.TXT", "C\xC2\x9B" "31m.TXT",
+                                          "D\r\x08\x7F.TXT"};
+  for (const std::string& name : names) {
+    dir.Write(name, kText);
+    dir.Backdate(name);
+  }
+  const ProgramResult listed = RunTromlex({"-Z", "*.TXT"}, dir.path());
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(TerminalSafetyProblem(listed.out), "") << listed.out;
+  // Every file was processed: four lines with " --> ".
+  std::size_t arrows = 0;
+  for (std::size_t p = 0; (p = listed.out.find(" --> ", p)) != std::string::npos; ++p) ++arrows;
+  EXPECT_EQ(arrows, names.size()) << listed.out;
+
+  const ProgramResult failed = RunTromlex({"-Zno\x7F\xFF\xC2\x9B" "dir/OUT.EMA", "*.TXT"}, dir.path());
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(Contains(failed.err, "Fehler beim Anlegen")) << failed.err;
+  EXPECT_EQ(TerminalSafetyProblem(failed.err), "") << failed.err;
+}
+
+// A configuration file of binary garbage beside a copy of the program: the
+// run goes through, says it read the file, and every lamp is a letter.
+TEST(FaultsOfTheProgram, ConfigurationOfBinaryGarbage) {
+  ScratchDir dir;
+  const std::string copy = dir / "tromlex";
+  ASSERT_EQ(std::system(("cp '" + std::string(ProgramBinary()) + "' '" + copy + "'").c_str()), 0);
+  std::mt19937 random(7);
+  std::string garbage(8192, '\0');
+  for (char& ch : garbage) ch = static_cast<char>(random() % 256);
+  for (const bool withQuotes : {false, true}) {
+    SCOPED_TRACE(withQuotes ? "garbage after quotes" : "raw garbage");
+    std::string config = garbage;
+    // Ctrl-Z would end the file early; keep it out so every line is read.
+    for (char& ch : config) {
+      if (ch == 26) ch = 'z';
+    }
+    if (withQuotes) {
+      for (std::size_t i = 0; i + 1 < config.size(); i += 40) config[i] = '\n', config[i + 1] = '"';
+    }
+    dir.Write("tromlex.CFG", config);
+    dir.Write("A.TXT", kText);
+    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "A.TXT"}, dir.path(), 60, copy);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Config-Datei gelesen.")) << r.out;
+    EXPECT_EQ(dir.Read("OUT.EMA").size(), std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n").size());
+    for (char ch : dir.Read("OUT.EMA")) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == '\r' || ch == '\n');
+  }
+}
+
+// A source of 1 GiB (sparse: mostly NUL bytes, with a block of text every
+// 64 MiB) goes through in constant memory.
+TEST(FaultsOfTheProgramLarge, OneGibSourceKeepsMemoryFlat) {
+  ScratchDir dir;
+  std::string block;
+  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
+  const long long kSize = 1LL << 30, kStep = 64LL << 20;
+  {
+    const int fd = ::open((dir / "BIG.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (long long at = 0; at < kSize; at += kStep) {
+      ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, kSize), 0);
+    ::close(fd);
+  }
+  dir.Write("SMALL.TXT", block);
+  const ProgramResult small = RunTromlex({"-ZSMALL.EMA", "SMALL.TXT"}, dir.path());
+  const ProgramResult big = RunTromlex({"-ZBIG.EMA", "BIG.TXT"}, dir.path(), 400);
+  ASSERT_EQ(small.status, 0) << small.err;
+  ASSERT_EQ(big.status, 0) << big.err;
+  EXPECT_FALSE(big.timedOut);
+  // Every block arrived: 16 blocks of letters and line ends.
+  EXPECT_EQ(dir.Read("BIG.EMA").size(), 16 * dir.Read("SMALL.EMA").size());
+  EXPECT_LT(big.peakRssKb - small.peakRssKb, 8 * 1024) << "small " << small.peakRssKb << " KiB, big "
+                                                       << big.peakRssKb << " KiB";
+}
+
+}  // namespace
+}  // namespace tromlex::testing

@@ -1,0 +1,47 @@
+// A source name that no longer names an ordinary file when it is opened (a
+// FIFO or a directory put in its place after the search) ends the run with
+// the file layer's message at once; it never waits for a writer.
+#include "runtime/file.h"
+#include "runtime/services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace tromlex {
+namespace {
+
+TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
+  char dir[] = "/tmp/tromlex-open-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/F.TXT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  for (const std::string& name : {fifo, std::string(dir)}) {
+    SCOPED_TRACE(name);
+    static TextFile file;
+    // A FIFO open that blocks would hang here: SIGALRM then fails the test.
+    alarm(10);
+    testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+      OpenRead(file, name.c_str());
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(IsOpen(file));
+    EXPECT_NE(message.find("Fehler beim \xC3\x96" "ffnen \"" + name + "\""), std::string::npos)
+        << message;
+  }
+  unlink(fifo.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace tromlex

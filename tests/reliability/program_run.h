@@ -1,0 +1,56 @@
+// Runs the built program as a child in a scratch directory and collects what
+// a user would see: the exit status, both output streams and the peak memory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tromlex::testing {
+
+struct ProgramResult {
+  int status = -1;     // exit status, or 128 + signal when killed
+  bool timedOut = false;
+  std::string out, err;
+  long peakRssKb = 0;  // of the child alone
+};
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Gives a file an old stamp: a run takes the further matches of a pattern
+  // only when they are older than its start.
+  void Backdate(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunSpec {
+  std::string program;  // empty: the built tromlex
+  std::vector<std::string> args;
+  std::string cwd;
+  // Called with the child's pid and a way to read its stdout so far, while
+  // it runs; returns the bytes to give it on stdin (the pipe stays open
+  // until the callback returns). Without one, stdin is /dev/null.
+  std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
+  int timeoutSeconds = 60;
+};
+
+ProgramResult RunProgram(const RunSpec& spec);
+
+const char* ProgramBinary();
+
+// Polls until predicate holds or seconds pass; returns whether it held.
+bool WaitUntil(const std::function<bool()>& predicate, int seconds);
+
+}  // namespace tromlex::testing
