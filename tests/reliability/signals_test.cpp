@@ -34,7 +34,7 @@ struct Signal {
 constexpr Signal kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
 // A tmux server of this test alone, whose pane stays after the program ends
-// so its exit status and terminal modes can be read.
+// so its terminal modes can be read.
 class Pane {
  public:
   Pane(const std::string& dir, int number) : dir_(dir) {
@@ -43,9 +43,19 @@ class Pane {
   }
   ~Pane() { Shell(Tmux() + " kill-server 2>/dev/null"); }
   bool Start(const std::string& command) {
-    return std::system((Tmux() + " new-session -d -s sig -x 80 -y 25 \"cd '" + dir_ + "' && exec " +
-                        command + "\"")
+    // A shell around the program writes down its exit status: tmux may be
+    // slow to learn it from a pane whose program has ended.
+    return std::system((Tmux() + " new-session -d -s sig -x 80 -y 25 \"cd '" + dir_ + "' && " +
+                        command + "; echo \\$? > status\"")
                            .c_str()) == 0;
+  }
+  // The program itself: the child of the pane's shell.
+  int ProgramPid() const { return std::atoi(Shell("pgrep -P " + Format("#{pane_pid}")).c_str()); }
+  std::string ExitStatus() const {
+    std::ifstream in(dir_ + "/status");
+    std::string status;
+    std::getline(in, status);
+    return status;
   }
   std::string Format(const std::string& format) const {
     return Shell(Tmux() + " display-message -p -t sig '" + format + "'");
@@ -76,12 +86,12 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
     // The input tape shows the last letters typed, a blank after each.
     ASSERT_TRUE(pane.WaitForScreen("B E R I C H T", &screen)) << screen;
     ASSERT_EQ(pane.Format("#{alternate_on}#{keypad_flag}"), "11");
-    const int pid = std::atoi(pane.Format("#{pane_pid}").c_str());
+    const int pid = pane.ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, signal.number), 0);
 
-    ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{pane_dead}") == "1"; }, 15));
-    EXPECT_EQ(pane.Format("#{pane_dead_status}"), std::to_string(128 + signal.number));
+    ASSERT_TRUE(WaitUntil([&] { return !pane.ExitStatus().empty(); }, 15));
+    EXPECT_EQ(pane.ExitStatus(), std::to_string(128 + signal.number));
     // The terminal is back: off the alternate screen, the keypad mode off.
     EXPECT_EQ(pane.Format("#{alternate_on}#{keypad_flag}"), "00");
     const std::string target = dir.Read("OUT.EMA");
