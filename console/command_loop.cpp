@@ -117,7 +117,9 @@ bool Setup(Interactive& m) {
   c.SelectWindow(m.windows.mainWindow);
   if (redraw.redrawFrames) DrawWheelFrames(c, s.machine, s.run);
   if (redraw.rebuildTables) BuildWheelTables(s.machine, s.wheels);
-  if (redraw.redrawLetters) DrawWheelLetters(c, s.machine, s.run);
+  // Under model D the tables carry the notches, which a ring setting moves:
+  // the window letters are drawn again so that the red notch mark follows.
+  if (redraw.redrawLetters || redraw.rebuildTables) DrawWheelLetters(c, s.machine, s.run);
 
   c.SelectWindow(m.windows.statusWindow);
   c.ClearWindow();

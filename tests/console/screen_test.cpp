@@ -93,6 +93,29 @@ TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
             std::string(kCommandBar) + std::string(80 - 61, ' '));
 }
 
+// What a Setup line leaves on the screen is what the same settings show when
+// they are given at start: no stale frame, letter, colour or view.
+TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
+  struct Case {
+    const char* what;
+    const char* options;
+    const char* keys;
+    const char* sameOptions;
+    const char* sameKeys;
+  };
+  const Case cases[] = {
+      {"four wheels to three blanks the leftmost frame", "M4", " /M3\r", "", " "},
+      {"three wheels to four", "", " /M4\r2", "M4", " 2"},
+      {"a new wheel order in the wiring view", "", " 2/W321\r", "W321", " 2"},
+      {"M3 with the status window shown brings the plugboard", "MD", " 1/M3\r", "", " 1"},
+      {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ScreenOf(c.options, c.keys), ScreenOf(c.sameOptions, c.sameKeys));
+  }
+}
+
 TEST(InteractiveScreen, EachKeyPressLightsItsLampForTheDelay) {
   struct Case {
     const char* options;
