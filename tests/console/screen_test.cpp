@@ -68,6 +68,7 @@ TEST(InteractiveScreen, KeysWithoutMeaningChangeNothing) {
       {"keys without a character", std::string(" \0\0", 3)},
       {"empty Setup line", " /\r"},
       {"H typed at the Setup prompt", " /H\r"},
+      {"the 81st character of a Setup line is not kept", " /" + std::string(79, ' ') + "M4\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,6 +110,8 @@ TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
       {"a new wheel order in the wiring view", "", " 2/W321\r", "W321", " 2"},
       {"M3 with the status window shown brings the plugboard", "MD", " 1/M3\r", "", " 1"},
       {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
+      {"backspace takes a typed character back", "", " /M3\b4\r", "M4", " "},
+      {"delete takes a typed character back, also from the echo", "", " /M34\x7F", "", " /M3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
