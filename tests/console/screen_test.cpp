@@ -109,6 +109,7 @@ TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
       {"three wheels to four", "", " /M4\r2", "M4", " 2"},
       {"a new wheel order in the wiring view", "", " 2/W321\r", "W321", " 2"},
       {"M3 with the status window shown brings the plugboard", "MD", " 1/M3\r", "", " 1"},
+      {"model D with the status window shown hides the plugboard", "", " 1/MD\r", "MD", " 1"},
       {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
       {"backspace takes a typed character back", "", " /M3\b4\r", "M4", " "},
       {"delete takes a typed character back, also from the echo", "", " /M34\x7F", "", " /M3"},
