@@ -1,5 +1,7 @@
 #include "console/command_loop.h"
 
+#include <cstddef>
+
 #include "console/views.h"
 #include "runtime/file.h"
 #include "runtime/services.h"
@@ -89,9 +91,43 @@ void ToggleDebug(Interactive& m) {
   }
 }
 
-// False when a stop signal arrived while the line was read; the line is then
-// not applied.
-bool Setup(Interactive& m) {
+enum class LineEnd { kEnter, kEndOfInput, kStop };
+
+// The console's line reading, told apart by how the line ended: only Enter
+// confirms it. The end of input or a stop signal while a "Z" name is half
+// typed must not create (and so empty) a file of that name.
+LineEnd ReadOptionLine(Console& c, char* line, std::size_t size) {
+  constexpr std::size_t kMaxTyped = 80;
+  const std::size_t limit = size - 1 < kMaxTyped ? size - 1 : kMaxTyped;
+  std::size_t length = 0;
+  LineEnd end = LineEnd::kEnter;
+  c.ShowCursor();
+  for (;;) {
+    const int key = c.ReadKey();
+    if (key == '\r' || key == '\n') break;
+    if (key == kKeyEndOfInput || key == kKeyStop) {
+      end = key == kKeyStop ? LineEnd::kStop : LineEnd::kEndOfInput;
+      break;
+    }
+    if (key == '\b' || key == 0x7F) {
+      if (length == 0) continue;
+      --length;
+      c.WriteString("\b \b");
+      continue;
+    }
+    if (key < 0x20 || key > 0xFF || length >= limit) continue;
+    line[length++] = static_cast<char>(key);
+    c.WriteChar(static_cast<char>(key));
+  }
+  line[length] = '\0';
+  c.HideCursor();  // the input-line window has no cursor of its own
+  c.WriteLine();
+  return end;
+}
+
+// False when the input ended or a stop signal arrived while the line was
+// read; the line is then not applied and *status holds the exit status.
+bool Setup(Interactive& m, int* status) {
   Console& c = m.console;
   Session& s = m.session;
   // The help window is never cleared: the usage text is appended each time
@@ -103,11 +139,17 @@ bool Setup(Interactive& m) {
   c.RaiseWindow(m.windows.inputLineWindow);
   c.ClearWindow();
   c.WriteString("> ");
-  c.ReadLine(line, sizeof line);
+  const LineEnd end = ReadOptionLine(c, line, sizeof line);
   c.HideWindow(m.windows.inputLineWindow);
   c.HideWindow(m.windows.helpWindow);
-  if (PendingStopSignal() != 0) {
+  if (end == LineEnd::kStop || PendingStopSignal() != 0) {
     c.SelectWindow(m.windows.mainWindow);
+    *status = StopStatus();
+    return false;
+  }
+  if (end == LineEnd::kEndOfInput) {
+    c.SelectWindow(m.windows.mainWindow);
+    *status = 0;
     return false;
   }
 
@@ -117,7 +159,9 @@ bool Setup(Interactive& m) {
   c.SelectWindow(m.windows.mainWindow);
   if (redraw.redrawFrames) DrawWheelFrames(c, s.machine, s.run);
   if (redraw.rebuildTables) BuildWheelTables(s.machine, s.wheels);
-  if (redraw.redrawLetters) DrawWheelLetters(c, s.machine, s.run);
+  // Under model D the tables carry the notches, which a ring setting moves:
+  // the window letters are drawn again so that the red notch mark follows.
+  if (redraw.redrawLetters || redraw.rebuildTables) DrawWheelLetters(c, s.machine, s.run);
 
   c.SelectWindow(m.windows.statusWindow);
   c.ClearWindow();
@@ -199,9 +243,11 @@ int RunCommandLoop(Interactive& m) {
       case '3': ToggleDebug(m); break;
       case '-': Back(m); break;
       case '*': Reset(m); break;
-      case '/':
-        if (!Setup(m)) return EndLoop(m, StopStatus());
+      case '/': {
+        int status = 0;
+        if (!Setup(m, &status)) return EndLoop(m, status);
         break;
+      }
       case '#':
         switch (AskQuit(m)) {
           case Answer::kYes:

@@ -68,6 +68,7 @@ TEST(InteractiveScreen, KeysWithoutMeaningChangeNothing) {
       {"keys without a character", std::string(" \0\0", 3)},
       {"empty Setup line", " /\r"},
       {"H typed at the Setup prompt", " /H\r"},
+      {"the 81st character of a Setup line is not kept", " /" + std::string(79, ' ') + "M4\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,6 +92,32 @@ TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
   ASSERT_TRUE(run.backend.HasSnapshot());
   EXPECT_EQ(ScreenRowCp437(run.backend.Snapshot(), 24),
             std::string(kCommandBar) + std::string(80 - 61, ' '));
+}
+
+// What a Setup line leaves on the screen is what the same settings show when
+// they are given at start: no stale frame, letter, colour or view.
+TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
+  struct Case {
+    const char* what;
+    const char* options;
+    const char* keys;
+    const char* sameOptions;
+    const char* sameKeys;
+  };
+  const Case cases[] = {
+      {"four wheels to three blanks the leftmost frame", "M4", " /M3\r", "", " "},
+      {"three wheels to four", "", " /M4\r2", "M4", " 2"},
+      {"a new wheel order in the wiring view", "", " 2/W321\r", "W321", " 2"},
+      {"M3 with the status window shown brings the plugboard", "MD", " 1/M3\r", "", " 1"},
+      {"model D with the status window shown hides the plugboard", "", " 1/MD\r", "MD", " 1"},
+      {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
+      {"backspace takes a typed character back", "", " /M3\b4\r", "M4", " "},
+      {"delete takes a typed character back, also from the echo", "", " /M34\x7F", "", " /M3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ScreenOf(c.options, c.keys), ScreenOf(c.sameOptions, c.sameKeys));
+  }
 }
 
 TEST(InteractiveScreen, EachKeyPressLightsItsLampForTheDelay) {

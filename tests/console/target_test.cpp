@@ -41,9 +41,12 @@ const TargetCase kTargetCases[] = {
     {"end of input at the quit prompt", " AAA-#", "BD"},
     {"Setup with a new target closes the old one", " AA/ZSECOND.TXT\rA#j", "BD"},
     {"Setup turning the target off", " A/Z\rAA#j", "B"},
+    {"end of input before Enter applies no Setup line", " AA/ZUNTYPED.TXT", "BD"},
 };
 
 TEST(TargetFile, KeepsWhatTheTapesShow) {
+  // A line the user never confirmed must not empty a file of that name.
+  std::ofstream("UNTYPED.TXT", std::ios::binary) << "kept";
   int number = 0;
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(c.what);
@@ -55,6 +58,7 @@ TEST(TargetFile, KeepsWhatTheTapesShow) {
     EXPECT_EQ(FileContents(name), c.expected);
   }
   EXPECT_EQ(FileContents("SECOND.TXT"), "Z");
+  EXPECT_EQ(FileContents("UNTYPED.TXT"), "kept");
 }
 
 TEST(TargetFile, StopSignalKeepsEveryLetter) {
