@@ -58,10 +58,12 @@ struct RunResult {
 // A scratch directory with the given files (a name ending in "/" makes an
 // empty directory); removed again at the end of the test. The files bear a
 // stamp long past, so that the run's stamp rule takes them, except those
-// named in future, which bear a stamp an hour ahead.
+// named in stamps, which bear a stamp that many hours from now.
+using Stamps = std::map<std::string, int>;  // relative path -> hours from now
+
 class Scratch {
  public:
-  explicit Scratch(const Files& files, const std::vector<std::string>& future = {}) {
+  explicit Scratch(const Files& files, const Stamps& stamps = {}) {
     std::string pattern = (fs::temp_directory_path() / "tromlex-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
@@ -75,9 +77,9 @@ class Scratch {
                             fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
       }
     }
-    for (const std::string& name : future)
+    for (const auto& [name, hours] : stamps)
       fs::last_write_time(root_ / "work" / name,
-                          fs::file_time_type::clock::now() + std::chrono::hours(1));
+                          fs::file_time_type::clock::now() + std::chrono::hours(hours));
   }
   ~Scratch() {
     std::error_code ignored;
@@ -143,7 +145,7 @@ struct GoldenCase {
   std::string keys;
   int status;
   std::function<void(const RunResult&)> check;  // what the eye must not have to find
-  std::vector<std::string> future = {};
+  Stamps stamps = {};
 };
 
 const std::string kText = "Hallo, Welt!\nDas ist ein Test.\n";
@@ -185,7 +187,17 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
        "",
        0,
        nullptr,
-       {"later.TXT"}},
+       {{"later.TXT", 1}}},
+      // The first match is taken whatever its stamp, a further one only when
+      // it is earlier than the start: by date word first, then time word (a
+      // file of yesterday with a later time of day is earlier).
+      {"first_match_taken_whatever_its_stamp",
+       {{"A.TXT", "Erste\n"}, {"B.TXT", "Gestern\n"}, {"C.TXT", "Spaeter\n"}},
+       {"-Z", "*.TXT"},
+       "",
+       0,
+       nullptr,
+       {{"A.TXT", 1}, {"B.TXT", -23}, {"C.TXT", 1}}},
       {"typed_name_takes_the_file_spelt_so",
        {{"brief.txt", "klein\n"}, {"brief.TXT", "gross\n"}, {"Other.Txt", "anders\n"}},
        {"-Z", "brief.txt", "other.txt"},
@@ -208,6 +220,12 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
          EXPECT_NE(r.changed.at("X.001"), r.changed.at("X.002"));
          EXPECT_NE(r.changed.at("X.002"), r.changed.at("X.003"));
        }},
+      {"numbered_from_extension_wildcard",
+       {{"brief.txt", "Geheim\n"}, {"brief.zzz", "Anders\n"}},
+       {"-Z2", "brief.*"},
+       "",
+       0,
+       nullptr},
       {"common_target",
        {{"A.TXT", "Eins\n"}, {"B.TXT", "Zwei"}, {"C.TXT", "Drei"}},
        {"-ZOUT.EMA", "A.TXT", "B.TXT", "C.TXT"},
@@ -251,7 +269,7 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch scratch(c.files, c.future);
+    Scratch scratch(c.files, c.stamps);
     const RunResult run = scratch.Start(c.arguments, c.keys);
     EXPECT_EQ(run.status, c.status) << run.errors;
     CompareWithGolden(c.name, run);

@@ -207,6 +207,22 @@ TEST_F(LoadWheelSetTest, FileReplacesTheWholeLibrary) {
   EXPECT_EQ(Entry(w.reflectorWiring[1]), kEmpty);
 }
 
+// A file without data lines still replaces the library, and still counts as
+// read, so the notice is shown.
+TEST_F(LoadWheelSetTest, FileWithoutDataLinesEmptiesEveryTable) {
+  const char* contents[] = {"", "# nur Kommentare\n\n#\"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\r\n"};
+  for (const char* text : contents) {
+    SCOPED_TRACE(text);
+    std::ofstream(program_ + ".CFG", std::ios::binary | std::ios::trunc) << text;
+    WheelSet w = BuiltInWheelSet();
+    bool read = false;
+    LoadWheelSet(program_.c_str(), w, read);
+    EXPECT_TRUE(read);
+    const WheelSet empty{};
+    EXPECT_EQ(std::memcmp(&w, &empty, sizeof w), 0);
+  }
+}
+
 TEST_F(LoadWheelSetTest, OverlongPathIsRefusedNotCut) {
   WheelSet w{};
   bool read = false;
