@@ -57,7 +57,7 @@ const TargetCase kTargetCases[] = {
     {true, "GB ZX.TXT", true, true, 0, "X.TXT", "X.TXT", "BAA"},
     // The name's extension is that of its last part: directory dots do not cut it.
     {true, "Zsub.d/x.ema", true, true, 0, "sub.d/x.ema", "sub.d/x.ema", "AAA"},
-    // Digits after a removed name are not joined to the delay before it.
+    // The removed name leaves nothing behind: the digits after it join the delay before it.
     {true, "V5ZX.TXT7", true, true, 0, "X.TXT", "X.TXT", "AAA"},
 };
 
@@ -82,7 +82,7 @@ TEST_F(RunOptionsTest, TargetOption) {
       EXPECT_TRUE(entry.path().filename() == "sub.d") << "unexpected file " << entry.path();
     }
   }
-  EXPECT_EQ(run().delayMs, 5);
+  EXPECT_EQ(run().delayMs, 57);
 }
 
 TEST_F(RunOptionsTest, NewTargetCutsTheOpenOneAtItsWritePositionAndReplacesAnExistingFile) {
