@@ -258,12 +258,13 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   // The "Z" and its name are removed without a trace: what stood before them
   // and what follows the name meet in the canonical text.
   // Only the name part of a path has the three-letter extension: the dots of
-  // "../" or of a directory name do not cut the name.
+  // "../" or of a directory name do not cut the name, not even when the
+  // directory's own extension is three characters long.
   std::size_t length = 0;
   int afterDot = -1;
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
-    if (afterDot == 3) break;
+    if (afterDot == 3 && ch != '/') break;
     if (ch == '/') {
       afterDot = -1;
     } else if (afterDot >= 0) {
