@@ -257,6 +257,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   }
   // The "Z" and its name are removed without a trace: what stood before them
   // and what follows the name meet in the canonical text.
+
   // Only the name part of a path has the three-letter extension: the dots of
   // "../" or of a directory name do not cut the name, not even when the
   // directory's own extension is three characters long.
