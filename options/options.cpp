@@ -223,14 +223,14 @@ void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
     in.Take();
     for (int x = 0; x < 26; ++x) machine().plugboard[x] = IndexLetter(static_cast<Word>(x));
   }
+  // A leftover letter is not consumed: it begins the next option here, while
+  // the applying pass, taking pairs for as long as two letters stand in a
+  // row, reads that option's completed letters as further pairs. So the pairs
+  // must be ended by a blank or another non-letter.
   while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
     out.Put(in.Take());
     out.Put(in.Take());
   }
-  // A leftover letter begins the next option. The applying pass takes pairs
-  // for as long as two letters stand in a row, so without a blank here it
-  // would read that option's canonical letters as further pairs.
-  if (IsLetter(in.Peek())) out.Put(' ');
 }
 
 void Applier::NormaliseDelay(Reader& in, CanonicalText& out) {
@@ -255,17 +255,17 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     out.Put('Z');
     return;
   }
-  // The removed "Z" leaves a blank, so that what stood before it and what
-  // follows the name are not read as one option by the applying pass.
-  out.Put(' ');
+  // The "Z" and its name are removed without a trace: what stood before them
+  // and what follows the name meet in the canonical text.
 
   // Only the name part of a path has the three-letter extension: the dots of
-  // "../" or of a directory name do not cut the name.
+  // "../" or of a directory name do not cut the name, not even when the
+  // directory's own extension is three characters long.
   std::size_t length = 0;
   int afterDot = -1;
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
-    if (afterDot == 3) break;
+    if (afterDot == 3 && ch != '/') break;
     if (ch == '/') {
       afterDot = -1;
     } else if (afterDot >= 0) {

@@ -78,10 +78,13 @@ const Case kCases[] = {
     {"SABCD", "S*", "3 1.2.3 1 AAA AAA -", "---"},
     {"", "SZA", "3 1.2.3 1 AAA AAA AZ", "---"},
     {"", "SAB.CD", "3 1.2.3 1 AAA AAA AB", "---"},
-    // A leftover letter after the pairs is the next option, never a pair.
-    {"", "SABG", "3 1.2.3 1 AAA AAA AB", "--L"},
-    {"GBBB", "S*G", "3 1.2.3 1 AAA AAA -", "--L"},
-    {"", "SABCDR", "3 1.2.3 1 AAA AAA ABCD", "-T-"},
+    // A letter right after the pairs is completed as the next option, and the
+    // applying pass then takes the completed letters as further pairs.
+    {"", "SABG", "3 1.2.3 1 AAA AAA AB", "---"},
+    {"GBBB", "S*G", "3 1.2.3 1 AAA BBB AG", "---"},
+    {"", "SABCDR", "3 1.2.3 1 AAA AAA ABCD", "---"},
+    // A removed target name leaves nothing between the pairs before and after it.
+    {"", "SABZ.TXTCD", "3 1.2.3 1 AAA AAA ABCD", "---"},
     // Typed at the Setup prompt with option marks.
     {"", "-W321 -UC", "3 3.2.1 2 AAA AAA -", "-TL"},
 };

@@ -57,12 +57,14 @@ const TargetCase kTargetCases[] = {
     {true, "GB ZX.TXT", true, true, 0, "X.TXT", "X.TXT", "BAA"},
     // The name's extension is that of its last part: directory dots do not cut it.
     {true, "Zsub.d/x.ema", true, true, 0, "sub.d/x.ema", "sub.d/x.ema", "AAA"},
-    // Digits after a removed name are not joined to the delay before it.
+    {false, "Zout.dir/x.ema", true, true, 0, "out.dir/x.ema", "out.dir/x.ema", "AAA"},
+    // The removed name leaves nothing behind: the digits after it join the delay before it.
     {true, "V5ZX.TXT7", true, true, 0, "X.TXT", "X.TXT", "AAA"},
 };
 
 TEST_F(RunOptionsTest, TargetOption) {
   fs::create_directory("sub.d");
+  fs::create_directory("out.dir");
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(std::string(c.text) + (c.interactive ? " interactive" : " batch"));
     Start(c.interactive);
@@ -79,10 +81,10 @@ TEST_F(RunOptionsTest, TargetOption) {
       fs::remove(c.fileCreated);
     }
     for (const auto& entry : fs::directory_iterator(".")) {
-      EXPECT_TRUE(entry.path().filename() == "sub.d") << "unexpected file " << entry.path();
+      EXPECT_TRUE(entry.is_directory()) << "unexpected file " << entry.path();
     }
   }
-  EXPECT_EQ(run().delayMs, 5);
+  EXPECT_EQ(run().delayMs, 57);
 }
 
 TEST_F(RunOptionsTest, NewTargetCutsTheOpenOneAtItsWritePositionAndReplacesAnExistingFile) {
