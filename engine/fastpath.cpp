@@ -8,6 +8,8 @@ namespace {
 
 inline Word Mod26(unsigned value) { return static_cast<Word>(value % 26); }
 
+static_assert(kGroup >= 1 && kFastRows >= 52 + kGroup - 1);
+
 // Letter index of every byte, lower case raised; 26 for every other byte.
 constexpr auto kLetterOfByte = [] {
   struct {
@@ -87,7 +89,7 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
     while (run < 26 && !f.carries[(p + run) % 26]) ++run;
     f.plainRun[p] = run;
   }
-  for (Word q = 0; q < 52; ++q) {
+  for (Word q = 0; q < kFastRows; ++q) {
     const Word p = q % 26;
     FastPath::Row& row = f.rows[q];
     for (Word b = 0; b < 256; ++b) {
@@ -152,32 +154,55 @@ const std::uint8_t* CoreRow(FastPath& f, const MachineState& m, Word middle, Wor
   return f.core[left][middle];
 }
 
+// One byte of a run: it is looked up and stored whatever it is; only the
+// steps decide what is kept, so there is no branch on the text.
+template <bool kLineEnds>
+inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core,
+                         const unsigned char*& r, const unsigned char*& at, char*& to) {
+  const unsigned b = *at++;
+  const char* pair = reinterpret_cast<const FastPath::Row*>(r)->exit[core[r[b]]];
+  if constexpr (kLineEnds) {
+    std::memcpy(to, pair, 2);
+  } else {
+    *to = pair[0];
+  }
+  to += steps.output[b];
+  r += steps.row[b];
+}
+
 // The presses of one run, during which only the fast wheel moves: from row
-// up to, not including, end, or to the end of the text. Every byte is looked
-// up and stored; only the steps decide what is kept, so there is no branch on
-// the text.
+// up to, not including, end, or to the end of the text. The rows are walked by
+// byte offsets, as the steps give them. Bytes go kGroup at a time with one
+// test after each group; a group that went past the end of the run is done
+// again byte by byte, since its letters past the end need the next run's
+// slow wheels. The rows past the end are there, so it reads nothing outside.
 template <bool kLineEnds>
 inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
                         const std::uint8_t* core, const unsigned char*& text,
                         const unsigned char* textEnd, char*& out) {
   const ByteSteps& steps = kSteps.with[kLineEnds ? 1 : 0];
-  // The row walked by byte offsets, as the steps give them.
   const unsigned char* r = reinterpret_cast<const unsigned char*>(row);
   const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
   const unsigned char* at = text;
   char* to = out;
+  while (textEnd - at >= kGroup) {
+    const unsigned char* groupRow = r;
+    const unsigned char* groupAt = at;
+    char* groupTo = to;
+#pragma GCC unroll 16
+    for (int j = 0; j < kGroup; ++j) EncipherByte<kLineEnds>(steps, core, r, at, to);
+    if (r < stop) continue;
+    if (r == stop) goto done;  // bytes after the last letter do not use the wheels
+    r = groupRow;
+    at = groupAt;
+    to = groupTo;
+    break;
+  }
   while (at < textEnd) {
-    const unsigned b = *at++;
-    const char* pair = reinterpret_cast<const FastPath::Row*>(r)->exit[core[r[b]]];
-    if constexpr (kLineEnds) {
-      std::memcpy(to, pair, 2);
-    } else {
-      *to = pair[0];
-    }
-    to += steps.output[b];
-    r += steps.row[b];
+    EncipherByte<kLineEnds>(steps, core, r, at, to);
     if (r == stop) break;
   }
+done:
   row = reinterpret_cast<const FastPath::Row*>(r);
   text = at;
   out = to;
@@ -210,29 +235,38 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
   if (count == 0) return 0;
   if (!SameSettings(fast, machine)) BuildFromSettings(fast, machine);
   Word* pos = machine.position;
-  bool* history = machine.stepHistory;
   std::size_t i = 0, k = 0;
+  // Once the fast and the middle wheel stand on letters, no press takes them
+  // off again.
+  while (i < count && (pos[1] >= 26 || pos[2] >= 26))
+    PressOneSlowly(machine, text, i, count, out, k, lineEnds);
+  if (i == count) return k;
+
+  const Word first = pos[1];
+  Word fastAt = first, middle = pos[2], left = pos[3];
+  std::size_t presses = 0;
+  // The step history is written once at the end: the last press on each
+  // letter of the fast wheel decides, and it moved the middle wheel only if
+  // it was the first press of its run and that run began with a move.
+  constexpr std::size_t kNever = ~std::size_t{0};
+  std::size_t movedAt[26];
+  for (std::size_t& press : movedAt) press = kNever;
   while (i < count) {
-    const Word p1 = pos[1], p2 = pos[2];
-    if (p1 >= 26 || p2 >= 26) {
-      PressOneSlowly(machine, text, i, count, out, k, lineEnds);
-      continue;
-    }
     // One run: this press, which may move the slow wheels, and after it the
     // presses that move only the fast wheel. The slow wheels' new positions
-    // are kept aside until a letter has really been pressed.
-    const bool doubleStep = fast.middleAtNotch[p2];
-    const bool moves = fast.carries[p1] || doubleStep;
-    Word middle = p2, left = pos[3];
-    std::size_t run = fast.plainRun[p1];
+    // count only once a letter has really been pressed.
+    const bool doubleStep = fast.middleAtNotch[middle];
+    const bool moves = fast.carries[fastAt] || doubleStep;
+    Word nextMiddle = middle, nextLeft = left;
+    std::size_t run = fast.plainRun[fastAt];
     if (moves) {
-      if (doubleStep) left = Mod26(left + 1u);
-      middle = Mod26(p2 + 1u);
-      run = fast.middleAtNotch[middle] ? 1 : 1 + fast.plainRun[(p1 + 1) % 26];
+      if (doubleStep) nextLeft = Mod26(left + 1u);
+      nextMiddle = Mod26(middle + 1u);
+      run = fast.middleAtNotch[nextMiddle] ? 1 : 1 + fast.plainRun[(fastAt + 1) % 26];
       if (run > 26) run = 26;
     }
-    const std::uint8_t* core = CoreRow(fast, machine, middle, left);
-    const FastPath::Row* start = fast.rows + p1 + 1;
+    const std::uint8_t* core = CoreRow(fast, machine, nextMiddle, nextLeft);
+    const FastPath::Row* start = fast.rows + fastAt + 1;
     const FastPath::Row* row = start;
     const unsigned char* at = text + i;
     char* to = out + k;
@@ -245,14 +279,20 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     k = static_cast<std::size_t>(to - out);
     const std::size_t pressed = static_cast<std::size_t>(row - start);
     if (pressed == 0) break;  // the text ended before another letter
-    pos[3] = left;
-    pos[2] = middle;
-    history[p1] = moves;
-    // The presses after the first, from p1 + 1 on, moved no other wheel.
-    const std::size_t after = p1 + 1u, last = p1 + pressed;
-    std::memset(history + after, false, (last < 26 ? last : 26) - after);
-    if (last > 26) std::memset(history, false, last - 26);
-    pos[1] = Mod26(p1 + static_cast<unsigned>(pressed));
+    middle = nextMiddle;
+    left = nextLeft;
+    if (moves) movedAt[fastAt] = presses;
+    presses += pressed;
+    fastAt = static_cast<Word>((fastAt + pressed) % 26);
+  }
+  pos[1] = fastAt;
+  pos[2] = middle;
+  pos[3] = left;
+  for (Word p = 0; p < 26; ++p) {
+    const std::size_t offset = (p + 26u - first) % 26;  // the first press on p
+    if (offset >= presses) continue;
+    const std::size_t last = offset + (presses - 1 - offset) / 26 * 26;
+    machine.stepHistory[p] = movedAt[p] == last;
   }
   return k;
 }

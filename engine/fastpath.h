@@ -19,6 +19,10 @@ namespace tromlex {
 // What the text loop reads from an entry row besides the letters' contacts.
 inline constexpr std::uint8_t kOtherByte = 26;
 inline constexpr std::uint8_t kLineFeed = 27;
+// The text loop takes bytes a group at a time, and a group may run on past
+// the last of 52 rows by kGroup - 1 rows.
+inline constexpr int kGroup = 4;
+inline constexpr int kFastRows = 60;
 
 struct FastPath {
   // The settings the tables stand for.
@@ -35,9 +39,9 @@ struct FastPath {
   bool carries[26];           // the fast wheel at p takes the middle wheel along
   bool middleAtNotch[26];     // the middle wheel at p steps itself and the left wheel
   std::uint8_t plainRun[26];  // presses from fast letter p before the next carry (1-26)
-  // One per position of the fast wheel after stepping, twice over, so a run
-  // of up to 26 presses from any letter walks consecutive rows with no
-  // remainder.
+  // One per position of the fast wheel after stepping, twice over and a
+  // little more, so a run of up to 26 presses from any letter walks
+  // consecutive rows with no remainder.
   struct alignas(64) Row {
     // By source byte: the contact a letter (either case) reaches through
     // plugboard or entry wheel and the fast wheel; kLineFeed for a line feed,
@@ -46,7 +50,7 @@ struct FastPath {
     // By contact coming back (0-25, and the two markers): the output
     // character, followed by a line feed that only a line end keeps.
     char exit[32][2];
-  } rows[52];
+  } rows[kFastRows];
   std::uint8_t middleForward[26][26];  // by middle position: stator in -> stator out
   std::uint8_t middleBackward[26][26];
 
