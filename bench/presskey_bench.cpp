@@ -1,5 +1,6 @@
 // Nanoseconds per key press for each model: PressKey with its trace, the fast
-// path one letter per call, and the fast path over a buffer's worth of letters.
+// path one letter per call, the fast path over a buffer's worth of letters,
+// and over a buffer of text as batch mode reads it.
 #include "engine/fastpath.h"
 #include "engine/machine.h"
 
@@ -80,6 +81,36 @@ void BM_EncipherLetters(benchmark::State& state) {
   state.SetLabel(ModelName(state.range(0)));
 }
 BENCHMARK(BM_EncipherLetters)
+    ->Arg(static_cast<int>(Model::D))
+    ->Arg(static_cast<int>(Model::M3))
+    ->Arg(static_cast<int>(Model::M4));
+
+// One 4096-byte buffer of text per iteration, as batch mode hands it over:
+// letters of both cases, blanks, punctuation, code page 437 umlauts and a line
+// feed every 60 bytes or so; bytes/s is the rate over the whole text.
+void BM_EncipherText(benchmark::State& state) {
+  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  FastPath fast{};
+  std::vector<unsigned char> text(4096);
+  std::mt19937 rng(1);
+  const char kOther[] = " .,!\x81\x84\x94\xE1";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned r = rng() % 100;
+    text[i] = static_cast<unsigned char>(
+        i % 61 == 60 ? '\n'
+        : r < 15     ? kOther[rng() % (sizeof kOther - 1)]
+        : r < 20     ? 'A' + rng() % 26
+                     : 'a' + rng() % 26);
+  }
+  std::vector<char> out(2 * text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EncipherText(fast, m, text.data(), text.size(), out.data(), true));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetLabel(ModelName(state.range(0)));
+}
+BENCHMARK(BM_EncipherText)
     ->Arg(static_cast<int>(Model::D))
     ->Arg(static_cast<int>(Model::M3))
     ->Arg(static_cast<int>(Model::M4));

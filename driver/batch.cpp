@@ -234,53 +234,23 @@ void StopIfAsked(BatchRun& run) {
   EndProgram(128 + signal);
 }
 
-// Letter index of every byte, lower case raised; 26 for every other byte.
-constexpr auto kLetterOf = [] {
-  struct {
-    std::uint8_t of[256];
-  } table{};
-  for (int b = 0; b < 256; ++b) {
-    const int upper = b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
-    table.of[b] = static_cast<std::uint8_t>(upper >= 'A' && upper <= 'Z' ? upper - 'A' : 26);
-  }
-  return table;
-}();
-
 // Without debug mode nothing reads the trace line, so the text loop takes
-// the source a buffer at a time through the fast path. What it writes is
-// what the letter-by-letter loop writes.
+// the source a buffer at a time through the fast path, straight from the
+// source's buffer. What it writes is what the letter-by-letter loop writes.
 void EncipherTextFast(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
-  std::uint8_t letters[kFileBufferSize];
-  char cipher[kFileBufferSize];
-  std::uint16_t lineEnds[kFileBufferSize];  // letters written before each line feed
+  char cipher[2 * kFileBufferSize];  // a line feed becomes two characters
   const unsigned char* bytes = nullptr;
   for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
     if (n > kFileBufferSize) n = kFileBufferSize;
-    std::size_t count = 0, ends = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      // Every byte is stored and only a letter or a line feed is kept, so
-      // the loop has no branch on the text that could mispredict.
-      const unsigned char b = bytes[j];
-      const std::uint8_t letter = kLetterOf.of[b];
-      letters[count] = letter;
-      lineEnds[ends] = static_cast<std::uint16_t>(count);
-      count += letter < 26;
-      ends += b == '\n';
-    }
+    const std::size_t length =
+        EncipherText(fastPath, session.machine, bytes, n, cipher, options.toTarget);
     SkipRead(sourceFile, n);
-    EncipherLetters(fastPath, session.machine, letters, count, cipher);
     if (options.toTarget) {
-      std::size_t done = 0;
-      for (std::size_t e = 0; e < ends; ++e) {
-        WriteBytes(options.targetFile, cipher + done, lineEnds[e] - done);
-        WriteLineEnd(options.targetFile);
-        done = lineEnds[e];
-      }
-      WriteBytes(options.targetFile, cipher + done, count - done);
+      WriteBytes(options.targetFile, cipher, length);
     } else {
-      for (std::size_t i = 0; i < count; ++i) run.console.WriteChar(cipher[i]);
+      for (std::size_t i = 0; i < length; ++i) run.console.WriteChar(cipher[i]);
     }
     StopIfAsked(run);
   }

@@ -17,6 +17,11 @@ using test::DefaultsOf;
 using test::MachineSetup;
 using test::MakeMachine;
 
+// How a test hands its input to the fast path.
+enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds };
+
+bool IsText(Way way) { return way == Way::kText || way == Way::kTextWithoutLineEnds; }
+
 // Two copies of one machine: one driven by PressKey, one by the fast path.
 struct Twins {
   MachineState slow;
@@ -26,19 +31,40 @@ struct Twins {
 
   explicit Twins(const MachineState& m) : slow(m), fast(m) {}
 
-  void Type(const std::vector<std::uint8_t>& letters, bool oneByOne) {
-    std::string expected, got(letters.size(), '?');
+  // Letter indices for the letter ways, source bytes for the text ways.
+  void Type(const std::vector<std::uint8_t>& input, Way way) {
+    const bool lineEnds = way == Way::kText;
+    std::string expected;
     TraceLine trace{};
-    for (std::uint8_t x : letters) {
+    for (std::uint8_t x : input) {
+      Word letter = x;
+      if (IsText(way)) {
+        const int upper = x >= 'a' && x <= 'z' ? x - ('a' - 'A') : x;
+        if (lineEnds && x == '\n') expected += "\r\n";
+        if (upper < 'A' || upper > 'Z') continue;
+        letter = static_cast<Word>(upper - 'A');
+      }
       const Word p2 = slow.position[2];
       if (p2 == slow.notch[2][1] || p2 == slow.notch[2][2]) ++doubleSteps;
-      expected += IndexLetter(PressKey(slow, trace, x));
+      expected += IndexLetter(PressKey(slow, trace, letter));
     }
-    if (oneByOne) {
-      for (std::size_t i = 0; i < letters.size(); ++i)
-        got[i] = IndexLetter(FastPressKey(path, fast, letters[i]));
-    } else {
-      EncipherLetters(path, fast, letters.data(), letters.size(), got.data());
+    // Exactly the room the fast path may use, so that the sanitizers see
+    // any write beyond it.
+    std::vector<char> out(input.size() * (lineEnds ? 2 : 1));
+    std::string got;
+    switch (way) {
+      case Way::kOneByOne:
+        for (std::uint8_t x : input) got += IndexLetter(FastPressKey(path, fast, x));
+        break;
+      case Way::kLetters:
+        EncipherLetters(path, fast, input.data(), input.size(), out.data());
+        got.assign(out.data(), out.size());
+        break;
+      case Way::kText:
+      case Way::kTextWithoutLineEnds:
+        got.assign(out.data(),
+                   EncipherText(path, fast, input.data(), input.size(), out.data(), lineEnds));
+        break;
     }
     ASSERT_EQ(got, expected);
     ExpectSameState();
@@ -102,12 +128,44 @@ std::vector<std::uint8_t> RandomInput(std::mt19937& rng, std::size_t count) {
   return v;
 }
 
+// Source bytes as a file may hold them: letters of both cases, line feeds,
+// carriage returns, umlauts in code page 437, any other byte, and now and
+// then a long stretch without letters, so runs of the fast wheel end in the
+// middle of, at the end of and before such stretches.
+std::vector<std::uint8_t> RandomText(std::mt19937& rng, std::size_t count) {
+  const std::uint8_t kOther[] = {' ', '\n', '\r', '.', 0x81, 0x94, 0xE1, 0, 26, 0xFF, '@', '['};
+  std::vector<std::uint8_t> v;
+  while (v.size() < count) {
+    const unsigned r = rng() % 100;
+    if (r < 3) {
+      for (unsigned n = rng() % 20; n > 0 && v.size() < count; --n)
+        v.push_back(kOther[rng() % sizeof kOther]);
+    } else if (r < 40) {
+      v.push_back(static_cast<std::uint8_t>('A' + rng() % 26));
+    } else if (r < 80) {
+      v.push_back(static_cast<std::uint8_t>('a' + rng() % 26));
+    } else if (r < 95) {
+      v.push_back(kOther[rng() % sizeof kOther]);
+    } else {
+      v.push_back(static_cast<std::uint8_t>(rng() % 256));
+    }
+  }
+  return v;
+}
+
+std::vector<std::uint8_t> RandomInput(std::mt19937& rng, std::size_t count, Way way) {
+  return IsText(way) ? RandomText(rng, count) : RandomInput(rng, count);
+}
+
 // Chunks of every size from 0 to beyond a full turn of the fast wheel, so
-// runs start and end at and around every notch.
+// runs start and end at and around every notch, handed over every way.
 void TypeInChunks(Twins& t, std::mt19937& rng, int chunks) {
+  const Way kWays[] = {Way::kOneByOne, Way::kLetters, Way::kText, Way::kText,
+                       Way::kTextWithoutLineEnds};
   for (int c = 0; c < chunks && !testing::Test::HasFatalFailure(); ++c) {
-    const std::size_t size = rng() % 4 == 0 ? rng() % 3 : rng() % 90;
-    t.Type(RandomInput(rng, size), rng() % 8 == 0);
+    const Way way = kWays[rng() % std::size(kWays)];
+    const std::size_t size = rng() % 4 == 0 ? rng() % 3 : rng() % (IsText(way) ? 300 : 90);
+    t.Type(RandomInput(rng, size, way), way);
   }
 }
 
@@ -146,7 +204,7 @@ TEST(FastPath, ModelDMovedNotchesAtEveryRing) {
     s.basic = basic.c_str();
     Twins t(MakeMachine(s));
     std::mt19937 rng(ring);
-    t.Type(RandomInput(rng, 800), false);
+    t.Type(RandomInput(rng, 1000, Way::kText), Way::kText);
     EXPECT_GT(t.doubleSteps, 0);
   }
 }
@@ -186,12 +244,12 @@ TEST(FastPath, FollowsChangesBetweenCalls) {
        }},
       {"greek position", [](MachineState& m) { m.position[4] = 17; }},
   };
-  t.Type(RandomInput(rng, 300), false);
+  t.Type(RandomInput(rng, 300, Way::kText), Way::kText);
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.what);
     c.change(t.slow);
     c.change(t.fast);
-    t.Type(RandomInput(rng, 300), false);
+    t.Type(RandomInput(rng, 300, Way::kText), Way::kText);
     if (HasFatalFailure()) return;
   }
 }
@@ -208,10 +266,12 @@ TEST(FastPath, PositionsOutsideTheAlphabet) {
       s.wheels[1] = middle;
       MachineState m = MakeMachine(s);
       for (int i = 0; i < 3; ++i) m.position[i + 1] = p[i];
-      Twins t(m);
-      std::mt19937 rng(p[0] + p[1] + p[2]);
-      t.Type(RandomInput(rng, 100), false);
-      t.Type(RandomInput(rng, 700), false);
+      for (Way way : {Way::kLetters, Way::kText}) {
+        Twins t(m);
+        std::mt19937 rng(p[0] + p[1] + p[2]);
+        t.Type(RandomInput(rng, 100, way), way);
+        t.Type(RandomInput(rng, 700, way), way);
+      }
     }
   }
 }
