@@ -209,21 +209,14 @@ void CloseTarget(RunOptions& run) {
 
 void MoveTargetBackToLetter(TextFile& target) {
   if (!IsOpen(target)) return;
+  // Read through the target's own handle: the file may have been renamed or
+  // made unreadable by name since it was created.
   std::int64_t position = GetPosition(target);
-  // Puts the pending output into the file, so a reader sees all of it.
-  SetPosition(target, position);
-  if (position == 0) return;
-  // The target is open for writing only; its bytes are read back through a
-  // second handle on the same file.
-  static TextFile reader;
-  OpenRead(reader, target.name);
   int ch = 0;
   while (position > 0 && !(ch >= 'A' && ch <= 'Z')) {
     --position;
-    SetPosition(reader, position);
-    ch = ReadChar(reader);
+    ch = ReadByteAt(target, position);
   }
-  CloseFile(reader);
   SetPosition(target, position);
 }
 

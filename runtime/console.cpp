@@ -317,6 +317,9 @@ void Console::Compose() {
       put(w.boxLeft, w.boxBottom, fc(5));
       put(w.boxRight, w.boxBottom, fc(7));
     }
+    // A box that starts past the right edge has no cells; its inner area must
+    // not even be addressed there.
+    if (w.innerWidth == 0) continue;
     for (int r = 0; r < w.innerHeight; ++r) {
       std::copy(w.content[r], w.content[r] + w.innerWidth,
                 &screen_.cells[w.innerTop + r][w.innerLeft]);

@@ -51,9 +51,9 @@ void Start(TextFile& file, const char* name, bool writing) {
   std::snprintf(file.name, sizeof file.name, "%s", name != nullptr ? name : "");
 }
 
-void OpenAs(TextFile& file, const char* name, int flags, const char* operation) {
+void OpenAs(TextFile& file, const char* name, int flags, bool writing, const char* operation) {
   if (IsOpen(file)) CloseFile(file);
-  Start(file, name, (flags & O_WRONLY) != 0);
+  Start(file, name, writing);
   if (name == nullptr) Fail(operation, "", EINVAL);
   int fd;
   do {
@@ -125,7 +125,7 @@ void OpenRead(TextFile& file, const char* name) {
   // The search took only ordinary files, but a name can be replaced by a FIFO
   // before it is opened, and a FIFO without a writer would block the run for
   // ever: the open never waits, and a FIFO is refused.
-  OpenAs(file, name, O_RDONLY | O_NONBLOCK, "Fehler beim Öffnen");
+  OpenAs(file, name, O_RDONLY | O_NONBLOCK, false, "Fehler beim Öffnen");
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) FailFile(file, "Fehler beim Öffnen", errno);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
@@ -136,7 +136,7 @@ void OpenRead(TextFile& file, const char* name) {
 }
 
 void CreateFile(TextFile& file, const char* name) {
-  OpenAs(file, name, O_WRONLY | O_CREAT | O_TRUNC, "Fehler beim Anlegen");
+  OpenAs(file, name, O_RDWR | O_CREAT | O_TRUNC, true, "Fehler beim Anlegen");
 }
 
 void CloseFile(TextFile& file) {
@@ -255,6 +255,18 @@ void TruncateAtPosition(TextFile& file) {
     rc = ::ftruncate(file.fd, static_cast<off_t>(position));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) FailFile(file, "Fehler beim Kürzen", errno);
+}
+
+int ReadByteAt(TextFile& file, std::int64_t position) {
+  if (!IsOpen(file) || position < 0) return kEndOfFile;
+  if (file.writing) Flush(file);
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = ::pread(file.fd, &byte, 1, static_cast<off_t>(position));
+    if (n == 1) return byte;
+    if (n == 0) return kEndOfFile;
+    if (errno != EINTR) FailFile(file, "Fehler beim Lesen", errno);
+  }
 }
 
 // ---- directory search ----

@@ -15,7 +15,9 @@ inline constexpr std::size_t kFileBufferSize = 4096;
 inline constexpr std::size_t kTextSize = 82;  // 81 characters and a terminator
 inline constexpr int kEndOfFile = -1;
 
-// A sequential file opened for reading or created for writing. It owns no heap
+// A sequential file opened for reading or created for writing (created files
+// are open for reading as well, so that ReadByteAt can look back into what
+// was written through the same handle). It owns no heap
 // memory: the 4096-byte buffer lives in the record itself (AssignBuffer merely
 // marks it in use, as the buffer contract of the platform asks for).
 struct TextFile {
@@ -60,6 +62,12 @@ void WriteLineEnd(TextFile& file);          // carriage return, line feed
 std::int64_t GetPosition(TextFile& file);   // write or read position
 void SetPosition(TextFile& file, std::int64_t position);
 void TruncateAtPosition(TextFile& file);    // cut the file at its position
+// The byte at position of an open file, read through the file's own handle
+// without moving its position: output still in the buffer is written first,
+// so every byte written so far can be read back, whatever has happened to the
+// file's name since it was opened. kEndOfFile at or past the end (and for a
+// negative position). A Ctrl-Z is returned as the byte it is.
+int ReadByteAt(TextFile& file, std::int64_t position);
 
 // Directory search with DOS wildcards over ordinary files, in name order.
 struct DirEntry {

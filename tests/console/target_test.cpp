@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,6 +83,18 @@ TEST(TargetFile, StopSignalKeepsEveryLetter) {
     // The plugboard pair typed before the stop is not applied.
     EXPECT_EQ(run.session->machine.plugboard[0], 'A');
   }
+}
+
+// Back reads the target through the handle the letters go through, so it
+// neither needs the file's name nor the right to open it again.
+TEST(TargetFile, BackWorksAfterTheTargetWasRenamedAway) {
+  MachineRun run("ZRENAMED.TXT");
+  ASSERT_EQ(std::rename("RENAMED.TXT", "MOVED.TXT"), 0);
+  run.Interact(" AA*-#j");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(IsOpen(run.session->run.targetFile));
+  EXPECT_EQ(FileContents("MOVED.TXT"), "B");
+  std::remove("MOVED.TXT");
 }
 
 TEST(TargetFile, HashOnTheTitleScreenEndsTheRunWithTheTargetClosed) {

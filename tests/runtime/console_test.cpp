@@ -176,11 +176,15 @@ TEST_F(ConsoleTest, EdgesPastTheScreenAreCut) {
       EXPECT_EQ(row.substr(row.size() - c.rows[i].size()), c.rows[i]);
     }
   }
-  // A box wholly past the edge has no cells: writing there changes nothing.
+  // A box wholly past an edge has no cells: writing there changes nothing.
   const Screen before = console.GetScreen();
-  console.OpenWindow(Box(85, 30, 90, 40, true));
-  console.WriteString("lost");
-  EXPECT_EQ(ScreenTextUtf8(console.GetScreen()), ScreenTextUtf8(before));
+  for (const WindowSpec& spec : {Box(85, 30, 90, 40, true), Box(85, 2, 90, 6, false),
+                                 Box(80, 2, 90, 6, true), Box(10, 25, 20, 30, false)}) {
+    SCOPED_TRACE(testing::Message() << spec.left << "," << spec.top);
+    console.OpenWindow(spec);
+    console.WriteString("lost");
+    EXPECT_EQ(ScreenTextUtf8(console.GetScreen()), ScreenTextUtf8(before));
+  }
 }
 
 TEST_F(ConsoleTest, HideAndRaiseRestoreWhatLayBeneath) {

@@ -195,6 +195,36 @@ TEST_F(FileTest, PositionAndTruncate) {
   CloseFile(in);
 }
 
+// A target is read back through its own handle: pending output counts, the
+// write position stays, and the file's name no longer matters.
+TEST_F(FileTest, ReadByteAtReadsWhatATargetHolds) {
+  Put("r.ema", "an older and longer content");
+  TextFile out;
+  CreateFile(out, Path("r.ema").c_str());
+  WriteText(out, "AB\r\n");
+  ASSERT_EQ(std::rename(Path("r.ema").c_str(), Path("moved.ema").c_str()), 0);
+  const struct {
+    std::int64_t position;
+    int byte;
+  } kCases[] = {{0, 'A'}, {1, 'B'}, {3, '\n'}, {4, kEndOfFile}, {100, kEndOfFile}, {-1, kEndOfFile}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(ReadByteAt(out, c.position), c.byte);
+    EXPECT_EQ(GetPosition(out), 4);
+  }
+  WriteChar(out, 'C');
+  EXPECT_EQ(ReadByteAt(out, 4), 'C');
+  CloseFile(out);
+  EXPECT_EQ(Get("moved.ema"), "AB\r\nC");
+
+  TextFile in;
+  OpenRead(in, Path("moved.ema").c_str());
+  EXPECT_EQ(ReadChar(in), 'A');
+  EXPECT_EQ(ReadByteAt(in, 4), 'C');
+  EXPECT_EQ(ReadChar(in), 'B');
+  CloseFile(in);
+}
+
 TEST(Wildcards, DosRules) {
   struct Case {
     const char* pattern;
