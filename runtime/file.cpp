@@ -51,14 +51,23 @@ void Start(TextFile& file, const char* name, bool writing) {
   std::snprintf(file.name, sizeof file.name, "%s", name != nullptr ? name : "");
 }
 
-void OpenAs(TextFile& file, const char* name, int flags, bool writing, const char* operation) {
-  if (IsOpen(file)) CloseFile(file);
-  Start(file, name, writing);
-  if (name == nullptr) Fail(operation, "", EINVAL);
+int OpenRetrying(const char* name, int flags) {
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// fallbackFlags, when not 0, are tried once more where flags were refused
+// for want of permission.
+void OpenAs(TextFile& file, const char* name, int flags, bool writing, const char* operation,
+            int fallbackFlags = 0) {
+  if (IsOpen(file)) CloseFile(file);
+  Start(file, name, writing);
+  if (name == nullptr) Fail(operation, "", EINVAL);
+  int fd = OpenRetrying(name, flags);
+  if (fd < 0 && errno == EACCES && fallbackFlags != 0) fd = OpenRetrying(name, fallbackFlags);
   if (fd < 0) Fail(operation, name, errno);
   file.fd = fd;
   struct stat st {};
@@ -136,7 +145,11 @@ void OpenRead(TextFile& file, const char* name) {
 }
 
 void CreateFile(TextFile& file, const char* name) {
-  OpenAs(file, name, O_RDWR | O_CREAT | O_TRUNC, true, "Fehler beim Anlegen");
+  // Read-write, so that Back can read what the target holds through this
+  // handle; an existing file that may be written but not read is still a
+  // target, written as before (only reading it back would then fail).
+  OpenAs(file, name, O_RDWR | O_CREAT | O_TRUNC, true, "Fehler beim Anlegen",
+         O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 void CloseFile(TextFile& file) {

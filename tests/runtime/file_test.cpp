@@ -79,6 +79,19 @@ TEST_F(FileTest, CreateEmptiesAnExistingFile) {
   EXPECT_FALSE(FileExists(dir.c_str()));  // a directory is not a file
 }
 
+// Permissions do not bind root, so only another user can see the fallback.
+TEST_F(FileTest, WriteOnlyFileIsStillATarget) {
+  if (geteuid() == 0) GTEST_SKIP() << "needs a user other than root: root may read any file";
+  Put("wo.txt", "old");
+  ASSERT_EQ(chmod(Path("wo.txt").c_str(), 0200), 0);
+  TextFile out;
+  CreateFile(out, Path("wo.txt").c_str());
+  WriteText(out, "new");
+  CloseFile(out);
+  ASSERT_EQ(chmod(Path("wo.txt").c_str(), 0600), 0);
+  EXPECT_EQ(Get("wo.txt"), "new");
+}
+
 TEST_F(FileTest, CtrlZEndsAFile) {
   Put("z.txt", std::string("AB\x1A" "CD", 5));
   TextFile in;
