@@ -96,11 +96,10 @@ void BM_EncipherText(benchmark::State& state) {
   const char kOther[] = " .,!\x81\x84\x94\xE1";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned r = rng() % 100;
-    text[i] = static_cast<unsigned char>(
-        i % 61 == 60 ? '\n'
-        : r < 15     ? kOther[rng() % (sizeof kOther - 1)]
-        : r < 20     ? 'A' + rng() % 26
-                     : 'a' + rng() % 26);
+    text[i] = static_cast<unsigned char>(i % 61 == 60 ? '\n'
+                                         : r < 15     ? kOther[rng() % (sizeof kOther - 1)]
+                                         : r < 20     ? 'A' + rng() % 26
+                                                      : 'a' + rng() % 26);
   }
   std::vector<char> out(2 * text.size());
   for (auto _ : state) {

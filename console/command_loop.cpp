@@ -1,10 +1,10 @@
 #include "console/command_loop.h"
 
-#include <cstddef>
-
 #include "console/views.h"
 #include "runtime/file.h"
 #include "runtime/services.h"
+
+#include <cstddef>
 
 namespace tromlex {
 
@@ -231,11 +231,21 @@ int RunCommandLoop(Interactive& m) {
       continue;
     }
     switch (upper) {
-      case '1': ToggleStatus(m); break;
-      case '2': ToggleWiring(m); break;
-      case '3': ToggleDebug(m); break;
-      case '-': Back(m); break;
-      case '*': Reset(m); break;
+      case '1':
+        ToggleStatus(m);
+        break;
+      case '2':
+        ToggleWiring(m);
+        break;
+      case '3':
+        ToggleDebug(m);
+        break;
+      case '-':
+        Back(m);
+        break;
+      case '*':
+        Reset(m);
+        break;
       case '/': {
         int status = 0;
         if (!Setup(m, &status)) return EndLoop(m, status);
@@ -244,12 +254,16 @@ int RunCommandLoop(Interactive& m) {
       case '#':
         switch (AskQuit(m)) {
           case Answer::kYes:
-          case Answer::kEndOfInput: return EndLoop(m, 0);
-          case Answer::kStop: return EndLoop(m, StopStatus());
-          case Answer::kNo: break;
+          case Answer::kEndOfInput:
+            return EndLoop(m, 0);
+          case Answer::kStop:
+            return EndLoop(m, StopStatus());
+          case Answer::kNo:
+            break;
         }
         break;
-      default: break;  // a key without a character reads as 0 and lands here
+      default:
+        break;  // a key without a character reads as 0 and lands here
     }
   }
 }

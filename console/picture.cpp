@@ -107,11 +107,8 @@ void DrawWheelLetters(Console& console, const MachineState& machine, const RunOp
       unsigned letter;
       std::uint8_t colour;
     } cells[] = {
-        {5, p + 2, kMagenta},
-        {6, p + 1, kMagenta},
-        {8, p, atNotch ? kLightRed : kLightMagenta},
-        {10, p + 25, kMagenta},
-        {11, p + 24, kMagenta},
+        {5, p + 2, kMagenta},   {6, p + 1, kMagenta},   {8, p, atNotch ? kLightRed : kLightMagenta},
+        {10, p + 25, kMagenta}, {11, p + 24, kMagenta},
     };
     for (const auto& cell : cells) {
       console.MoveTo(x, cell.row);

@@ -2,11 +2,11 @@
 // two paper tapes. Every operation draws into the current window.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/machine.h"
 #include "options/options.h"
 #include "runtime/console.h"
+
+#include <cstdint>
 
 namespace tromlex {
 

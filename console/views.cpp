@@ -28,13 +28,15 @@ void DrawWiringView(Console& console, const MachineState& machine, const WheelSe
     const Word wheel = machine.wheelOrder[slot];
     console.WriteNumber(slot, 1);
     console.WriteChar(' ');
-    WriteWiring(console, wheel >= 1 && wheel <= kLibraryWheels ? wheels.wheelWiring[wheel] : nullptr);
+    WriteWiring(console,
+                wheel >= 1 && wheel <= kLibraryWheels ? wheels.wheelWiring[wheel] : nullptr);
     console.WriteLine();
   }
 
   console.WriteString("U ");
   const Word reflector = machine.reflectorChoice;
-  WriteWiring(console, reflector < kLibraryReflectors ? wheels.reflectorWiring[reflector] : nullptr);
+  WriteWiring(console,
+              reflector < kLibraryReflectors ? wheels.reflectorWiring[reflector] : nullptr);
 }
 
 void ShowTraceLine(Console& console, const TraceLine& trace) {

@@ -1,9 +1,9 @@
 #include "console/window_set.h"
 
-#include <cstring>
-
 #include "console/views.h"
 #include "options/options.h"
+
+#include <cstring>
 
 namespace tromlex {
 
@@ -11,21 +11,21 @@ namespace {
 
 WindowSpec Overlay(int left, int top, int right, int bottom, std::uint8_t foreground,
                    std::uint8_t background, bool wrap, bool framed) {
-  WindowSpec spec;
-  spec.left = static_cast<std::uint16_t>(left);
-  spec.top = static_cast<std::uint16_t>(top);
-  spec.right = static_cast<std::uint16_t>(right);
-  spec.bottom = static_cast<std::uint16_t>(bottom);
-  spec.foreground = foreground;
-  spec.background = background;
-  spec.cursorVisible = false;
-  spec.wrap = wrap;
-  spec.hidden = true;
-  spec.framed = framed;
-  if (framed) std::memcpy(spec.frameChars, kFrameChars, sizeof spec.frameChars);
-  spec.frameForeground = 8;
-  spec.frameBackground = 0;
-  return spec;
+  WindowSpec layout;
+  layout.left = static_cast<std::uint16_t>(left);
+  layout.top = static_cast<std::uint16_t>(top);
+  layout.right = static_cast<std::uint16_t>(right);
+  layout.bottom = static_cast<std::uint16_t>(bottom);
+  layout.foreground = foreground;
+  layout.background = background;
+  layout.cursorVisible = false;
+  layout.wrap = wrap;
+  layout.hidden = true;
+  layout.framed = framed;
+  if (framed) std::memcpy(layout.frameChars, kFrameChars, sizeof layout.frameChars);
+  layout.frameForeground = 8;
+  layout.frameBackground = 0;
+  return layout;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ static_assert(sizeof kCommandBar - 1 == 61);
 
 inline constexpr char kConfigNotice[] = "Config-Datei gelesen.";
 
-// The six overlay specifications, all hidden and without a cursor.
+// The six overlay windows, all hidden and without a cursor.
 WindowSpec InputLineWindowSpec();
 WindowSpec HelpWindowSpec();
 WindowSpec StatusWindowSpec();

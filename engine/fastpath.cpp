@@ -157,8 +157,8 @@ const std::uint8_t* CoreRow(FastPath& f, const MachineState& m, Word middle, Wor
 // One byte of a run: it is looked up and stored whatever it is; only the
 // steps decide what is kept, so there is no branch on the text.
 template <bool kLineEnds>
-inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core,
-                         const unsigned char*& r, const unsigned char*& at, char*& to) {
+inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core, const unsigned char*& r,
+                         const unsigned char*& at, char*& to) {
   const unsigned b = *at++;
   const char* pair = reinterpret_cast<const FastPath::Row*>(r)->exit[core[r[b]]];
   if constexpr (kLineEnds) {

@@ -15,8 +15,6 @@
 #include "runtime/headless.h"
 #include "runtime/services.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +23,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Wheel numbers beyond the model's range and repeated ones on purpose:
   // the option language completes them as it does for a user.
   options.push_back("-W" + std::string(1, static_cast<char>(s[0] & 8 ? 'B' : 'C')) +
-                    std::to_string(s[1] % 10) + std::to_string(s[2] % 10) + std::to_string(s[3] % 10));
+                    std::to_string(s[1] % 10) + std::to_string(s[2] % 10) +
+                    std::to_string(s[3] % 10));
   options.push_back("-U" + std::string(1, static_cast<char>(s[4] & 1 ? 'B' : 'C')));
   // One letter per wheel: a fourth one on an M3 would be read as the
   // message-key option.

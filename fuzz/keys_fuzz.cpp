@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       }
-      case 1:  // CSI: ESC [ parameters final
+      case 1:    // CSI: ESC [ parameters final
       case 2: {  // SS3: ESC O parameters final
         run.Byte(0x1B);
         run.Byte(piece % 8 == 1 ? '[' : 'O');

@@ -4,14 +4,17 @@
 // before. The rest, split at every byte 0x00, is a series of option strings
 // applied one after another, as the Setup command does.
 //
-// Target files go to a scratch directory, emptied after every input. A "/" in an input becomes "_", so
-// that no name can leave it.
+// Target files go to a scratch directory, emptied after every input. A "/" in an input becomes "_",
+// so that no name can leave it.
 //
 // After every string the machine must be one the program can run: every
 // setting in range, the plugboard an involution of letters, every key a lamp
 // A-Z. The only ways out are the help option's orderly end and the file
 // layer's report on a target name the file system refuses.
-#include <unistd.h>
+#include "options/options.h"
+#include "options/session.h"
+#include "runtime/headless.h"
+#include "runtime/services.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +23,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "options/options.h"
-#include "options/session.h"
-#include "runtime/headless.h"
-#include "runtime/services.h"
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +41,10 @@ struct Harness {
     if (mkdtemp(pattern) == nullptr) std::abort();
     scratch = pattern;
     std::filesystem::current_path(scratch);
-    WindowSpec spec;
-    spec.left = 64, spec.top = 9, spec.right = 79, spec.bottom = 17, spec.framed = true, spec.hidden = true;
-    plugboardWindow = console.OpenWindow(spec);
+    WindowSpec layout;
+    layout.left = 64, layout.top = 9, layout.right = 79, layout.bottom = 17, layout.framed = true,
+    layout.hidden = true;
+    plugboardWindow = console.OpenWindow(layout);
     console.SelectWindow(Console::kFullScreenWindow);
   }
   ~Harness() {

@@ -1,8 +1,8 @@
 #include "options/options.h"
 
-#include <cstddef>
-
 #include "runtime/services.h"
+
+#include <cstddef>
 
 namespace tromlex {
 
@@ -30,9 +30,7 @@ struct Reader {
   std::size_t length;
   std::size_t pos = 0;
 
-  char Peek(std::size_t ahead = 0) const {
-    return pos + ahead < length ? text[pos + ahead] : '\0';
-  }
+  char Peek(std::size_t ahead = 0) const { return pos + ahead < length ? text[pos + ahead] : '\0'; }
   bool AtEnd() const { return pos >= length; }
   char Take() { return pos < length ? text[pos++] : '\0'; }
 };
@@ -148,11 +146,21 @@ void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
     }
     out.Put(ch);
     switch (ch) {
-      case 'W': NormaliseWheelOrder(r, out); break;
-      case 'V': NormaliseDelay(r, out); break;
-      case 'U': NormaliseReflector(r, out); break;
-      case 'S': NormalisePlugboard(r, out); break;
-      case 'R': NormaliseLetters(r, out); break;
+      case 'W':
+        NormaliseWheelOrder(r, out);
+        break;
+      case 'V':
+        NormaliseDelay(r, out);
+        break;
+      case 'U':
+        NormaliseReflector(r, out);
+        break;
+      case 'S':
+        NormalisePlugboard(r, out);
+        break;
+      case 'R':
+        NormaliseLetters(r, out);
+        break;
       case 'G':
         if (r.Peek() == '+') {
           NormaliseRandomLetters(out);
@@ -163,7 +171,8 @@ void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
       case 'A':
         if (Batch()) NormaliseMessageKey(r, out);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -248,7 +257,8 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   ro.targetCount = 0;
   if (Batch()) {
     while (IsDigit(in.Peek())) {
-      ro.targetCount = static_cast<std::uint16_t>(ro.targetCount * 10u + static_cast<unsigned>(in.Take() - '0'));
+      ro.targetCount =
+          static_cast<std::uint16_t>(ro.targetCount * 10u + static_cast<unsigned>(in.Take() - '0'));
     }
   }
   if (ro.targetCount != 0) {
@@ -290,7 +300,8 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
 void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
   RunOptions& ro = run();
   ro.autoKeyMode = 1;
-  if (in.Peek() == '1' || in.Peek() == '2') ro.autoKeyMode = static_cast<std::uint16_t>(in.Take() - '0');
+  if (in.Peek() == '1' || in.Peek() == '2')
+    ro.autoKeyMode = static_cast<std::uint16_t>(in.Take() - '0');
   if (in.Peek() == '=') {
     // The "=" stays in the canonical text so that the applying pass acts on
     // this option's own form.
@@ -307,8 +318,12 @@ void Applier::Apply(const CanonicalText& canonical) {
   Reader r{canonical.text, canonical.length};
   while (!r.AtEnd()) {
     switch (r.Take()) {
-      case 'W': ApplyWheelOrder(r); break;
-      case 'U': ApplyReflector(r); break;
+      case 'W':
+        ApplyWheelOrder(r);
+        break;
+      case 'U':
+        ApplyReflector(r);
+        break;
       case 'R':
         ApplyLetters(r, machine().ringSetting);
         redraw.rebuildTables = true;
@@ -318,9 +333,15 @@ void Applier::Apply(const CanonicalText& canonical) {
         for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
         redraw.redrawLetters = true;
         break;
-      case 'S': ApplyPlugboard(r); break;
-      case 'V': ApplyDelay(r); break;
-      case 'D': run().debug = true; break;
+      case 'S':
+        ApplyPlugboard(r);
+        break;
+      case 'V':
+        ApplyDelay(r);
+        break;
+      case 'D':
+        run().debug = true;
+        break;
       case 'H':
         ShowUsage(context.console, run().interactive);
         if (Batch()) Halt();
@@ -328,7 +349,8 @@ void Applier::Apply(const CanonicalText& canonical) {
       case 'A':
         if (Batch()) ApplyMessageKey(r);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -384,7 +406,8 @@ void Applier::ApplyPlugboard(Reader& in) {
 
 void Applier::ApplyDelay(Reader& in) {
   unsigned value = 0;
-  while (IsDigit(in.Peek())) value = (value * 10u + static_cast<unsigned>(in.Take() - '0')) % 65536u;
+  while (IsDigit(in.Peek()))
+    value = (value * 10u + static_cast<unsigned>(in.Take() - '0')) % 65536u;
   run().delayMs = static_cast<std::uint16_t>(value);
 }
 

@@ -57,7 +57,8 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   if (machine.isModelD) {
     console.WriteChar('0');
   } else {
-    const Word r = machine.isModelM4 ? static_cast<Word>(machine.reflectorChoice - 2) : machine.reflectorChoice;
+    const Word r = machine.isModelM4 ? static_cast<Word>(machine.reflectorChoice - 2)
+                                     : machine.reflectorChoice;
     console.WriteChar(IndexLetter(r % 26));
   }
   console.WriteLine();

@@ -1,9 +1,9 @@
 // The help text. Its bytes are code page 437: the umlauts, the sharp s and
 // the box characters around the wheel windows are written as escapes.
-#include <initializer_list>
-
 #include "options/options.h"
 #include "runtime/services.h"
+
+#include <initializer_list>
 
 namespace tromlex {
 

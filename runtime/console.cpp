@@ -31,7 +31,7 @@ const Console::Window* Console::Find(WindowHandle h) const {
   return &windows_[h];
 }
 
-WindowHandle Console::OpenWindow(const WindowSpec& spec) {
+WindowHandle Console::OpenWindow(const WindowSpec& layout) {
   WindowHandle h = kNoWindow;
   for (int i = 0; i < kMaxWindows; ++i) {
     if (!windows_[i].open) {
@@ -44,21 +44,21 @@ WindowHandle Console::OpenWindow(const WindowSpec& spec) {
   Window& w = windows_[h];
   w = Window{};
   w.open = true;
-  w.spec = spec;
-  w.spec.frameChars[8] = '\0';
+  w.layout = layout;
+  w.layout.frameChars[8] = '\0';
   // Edges past the screen are cut there; a box that starts past the edge or
   // ends before it starts has no cells at all.
-  w.boxLeft = spec.left;
-  w.boxTop = spec.top;
-  w.boxRight = std::min<int>(spec.right, kScreenColumns - 1);
-  w.boxBottom = std::min<int>(spec.bottom, kScreenRows - 1);
-  const int frame = spec.framed ? 1 : 0;
+  w.boxLeft = layout.left;
+  w.boxTop = layout.top;
+  w.boxRight = std::min<int>(layout.right, kScreenColumns - 1);
+  w.boxBottom = std::min<int>(layout.bottom, kScreenRows - 1);
+  const int frame = layout.framed ? 1 : 0;
   w.innerLeft = w.boxLeft + frame;
   w.innerTop = w.boxTop + frame;
   w.innerWidth = std::max(0, w.boxRight - frame - w.innerLeft + 1);
   w.innerHeight = std::max(0, w.boxBottom - frame - w.innerTop + 1);
-  w.attr = Attribute(spec.foreground, spec.background);
-  w.cursorOn = spec.cursorVisible;
+  w.attr = Attribute(layout.foreground, layout.background);
+  w.cursorOn = layout.cursorVisible;
   for (auto& line : w.content) {
     for (Cell& c : line) c = Cell{' ', w.attr};
   }
@@ -87,7 +87,7 @@ void Console::RaiseWindow(WindowHandle h) {
   if (w == nullptr) return;
   RemoveFromOrder(h);
   order_[orderCount_++] = h;
-  w->spec.hidden = false;
+  w->layout.hidden = false;
   current_ = h;
   dirty_ = true;
 }
@@ -95,7 +95,7 @@ void Console::RaiseWindow(WindowHandle h) {
 void Console::HideWindow(WindowHandle h) {
   Window* w = Find(h);
   if (w == nullptr) return;
-  w->spec.hidden = true;
+  w->layout.hidden = true;
   dirty_ = true;
 }
 
@@ -114,7 +114,7 @@ WindowHandle Console::CurrentWindow() const { return current_; }
 
 bool Console::IsHidden(WindowHandle h) const {
   const Window* w = Find(h);
-  return w == nullptr || w->spec.hidden;
+  return w == nullptr || w->layout.hidden;
 }
 
 void Console::ClearWindow() {
@@ -195,7 +195,7 @@ void Console::PutChar(Window& w, unsigned char ch) {
   if (w.column > w.innerWidth) return;  // a window without wrap drops the rest of the line
   w.content[w.row - 1][w.column - 1] = Cell{ch, w.attr};
   ++w.column;
-  if (w.column > w.innerWidth && w.spec.wrap) {
+  if (w.column > w.innerWidth && w.layout.wrap) {
     w.column = 1;
     LineFeed(w);
   }
@@ -295,10 +295,10 @@ void Console::Compose() {
   }
   for (int i = 0; i < orderCount_; ++i) {
     const Window& w = windows_[order_[i]];
-    if (w.spec.hidden) continue;
-    if (w.spec.framed && w.boxRight >= w.boxLeft && w.boxBottom >= w.boxTop) {
-      const std::uint8_t fa = Attribute(w.spec.frameForeground, w.spec.frameBackground);
-      const auto fc = [&](int k) { return static_cast<unsigned char>(w.spec.frameChars[k]); };
+    if (w.layout.hidden) continue;
+    if (w.layout.framed && w.boxRight >= w.boxLeft && w.boxBottom >= w.boxTop) {
+      const std::uint8_t fa = Attribute(w.layout.frameForeground, w.layout.frameBackground);
+      const auto fc = [&](int k) { return static_cast<unsigned char>(w.layout.frameChars[k]); };
       auto put = [&](int col, int row, unsigned char ch) {
         if (col >= 0 && col < kScreenColumns && row >= 0 && row < kScreenRows) {
           screen_.cells[row][col] = Cell{ch, fa};
@@ -326,12 +326,11 @@ void Console::Compose() {
     }
   }
   const Window& cur = windows_[current_];
-  screen_.cursorColumn =
-      std::clamp(cur.innerLeft + std::min(cur.column, std::max(1, cur.innerWidth)) - 1, 0,
-                 kScreenColumns - 1);
+  screen_.cursorColumn = std::clamp(
+      cur.innerLeft + std::min(cur.column, std::max(1, cur.innerWidth)) - 1, 0, kScreenColumns - 1);
   screen_.cursorRow = std::clamp(cur.innerTop + cur.row - 1, 0, kScreenRows - 1);
   screen_.cursorVisible =
-      cur.cursorOn && !cur.spec.hidden && cur.innerWidth > 0 && cur.innerHeight > 0;
+      cur.cursorOn && !cur.layout.hidden && cur.innerWidth > 0 && cur.innerHeight > 0;
 }
 
 void Console::Present() {

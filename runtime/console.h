@@ -69,7 +69,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  WindowHandle OpenWindow(const WindowSpec& spec);
+  WindowHandle OpenWindow(const WindowSpec& layout);
   void SelectWindow(WindowHandle h);
   void RaiseWindow(WindowHandle h);
   void HideWindow(WindowHandle h);
@@ -102,7 +102,7 @@ class Console {
   const Screen& GetScreen();  // composed, up to date
   Backend& GetBackend() { return backend_; }
 
- // The program opens seven windows; a few more leave room for tests and
+  // The program opens seven windows; a few more leave room for tests and
   // later views. OpenWindow returns kNoWindow when all are in use, and every
   // operation ignores a handle that names no open window.
   static constexpr int kMaxWindows = 16;
@@ -111,7 +111,7 @@ class Console {
  private:
   struct Window {
     bool open = false;
-    WindowSpec spec;
+    WindowSpec layout;
     // The box after cutting at the screen edges, and the inner area inside it.
     int boxLeft = 0, boxTop = 0, boxRight = -1, boxBottom = -1;
     int innerLeft = 0, innerTop = 0, innerWidth = 0, innerHeight = 0;

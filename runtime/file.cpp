@@ -1,9 +1,6 @@
 #include "runtime/file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "runtime/services.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/services.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tromlex {
 
@@ -243,8 +243,7 @@ void WriteLineEnd(TextFile& file) {
 
 std::int64_t GetPosition(TextFile& file) {
   if (!IsOpen(file)) return 0;
-  return file.filePos +
-         static_cast<std::int64_t>(file.writing ? file.bufferFill : file.bufferPos);
+  return file.filePos + static_cast<std::int64_t>(file.writing ? file.bufferFill : file.bufferPos);
 }
 
 void SetPosition(TextFile& file, std::int64_t position) {
@@ -343,7 +342,8 @@ void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
     return;
   }
   date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-  time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (std::min(t.tm_sec, 59) / 2));
+  time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) |
+                                    (std::min(t.tm_sec, 59) / 2));
 }
 
 namespace {

@@ -26,17 +26,17 @@ struct TextFile {
   bool atEnd = false;  // reading: the physical end or a Ctrl-Z was met
   char name[kTextSize] = {};
   unsigned char buffer[kFileBufferSize] = {};
-  std::size_t bufferFill = 0;  // reading: bytes held; writing: bytes pending
-  std::size_t bufferPos = 0;   // reading: next byte to hand out
-  std::int64_t filePos = 0;    // position of buffer[0] in the file
+  std::size_t bufferFill = 0;           // reading: bytes held; writing: bytes pending
+  std::size_t bufferPos = 0;            // reading: next byte to hand out
+  std::int64_t filePos = 0;             // position of buffer[0] in the file
   std::uint64_t device = 0, inode = 0;  // identity, for "never read back a target"
 };
 
 bool FileExists(const char* name);
-void AssignBuffer(TextFile& file);          // 4096-byte buffer of its own
+void AssignBuffer(TextFile& file);  // 4096-byte buffer of its own
 void OpenRead(TextFile& file, const char* name);
 void CreateFile(TextFile& file, const char* name);  // an existing file is emptied
-void CloseFile(TextFile& file);             // flushes; a failed flush or close is fatal
+void CloseFile(TextFile& file);                     // flushes; a failed flush or close is fatal
 bool IsOpen(const TextFile& file);
 
 // One character 0-255, or kEndOfFile at the end or at a Ctrl-Z (code 26).
@@ -58,10 +58,10 @@ void WriteChar(TextFile& file, char ch);
 // The same as WriteChar for each byte, with the same 4096-byte writes.
 void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 void WriteText(TextFile& file, const char* text);
-void WriteLineEnd(TextFile& file);          // carriage return, line feed
-std::int64_t GetPosition(TextFile& file);   // write or read position
+void WriteLineEnd(TextFile& file);         // carriage return, line feed
+std::int64_t GetPosition(TextFile& file);  // write or read position
 void SetPosition(TextFile& file, std::int64_t position);
-void TruncateAtPosition(TextFile& file);    // cut the file at its position
+void TruncateAtPosition(TextFile& file);  // cut the file at its position
 // The byte at position of an open file, read through the file's own handle
 // without moving its position: output still in the buffer is written first,
 // so every byte written so far can be read back, whatever has happened to the
@@ -77,7 +77,6 @@ struct DirEntry {
   std::uint16_t time = 0;     // DOS directory time word
   std::uint64_t device = 0, inode = 0;
 };
-
 
 // One search at a time: ReadFirstEntry lists, filters and sorts the whole
 // directory, ReadNextEntry hands out the rest. Returns false when nothing

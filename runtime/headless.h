@@ -3,12 +3,12 @@
 // back as text and attributes.
 #pragma once
 
+#include "runtime/console.h"
+
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
-
-#include "runtime/console.h"
 
 namespace tromlex {
 

@@ -1,16 +1,16 @@
 #include "runtime/services.h"
 
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
+
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace tromlex {
 
@@ -82,8 +82,8 @@ const char* ProgramName() { return programName; }
 void SeedRandom() {
   timeval now{};
   gettimeofday(&now, nullptr);
-  const auto micros = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-                      static_cast<std::uint64_t>(now.tv_usec);
+  const auto micros =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_usec);
   randomSource.seed(static_cast<std::uint32_t>(micros ^ (micros >> 32)));
 }
 
@@ -106,9 +106,12 @@ void WriteEscaped(std::FILE* out, const char* text) {
   while (*p != 0) {
     const unsigned char c = *p;
     int length = 0;
-    if (c >= 0xC2 && c <= 0xDF) length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    if (c >= 0xC2 && c <= 0xDF)
+      length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+      length = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+      length = 4;
     bool valid = length > 0;
     for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
     // U+0080-U+009F are the C1 controls.
@@ -117,8 +120,10 @@ void WriteEscaped(std::FILE* out, const char* text) {
       std::fwrite(p, 1, static_cast<std::size_t>(length), out);
       p += length;
     } else if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') {
-      if (c == '\\' || c == '"') std::fprintf(out, "\\%c", c);
-      else std::fprintf(out, "\\x%02X", c);
+      if (c == '\\' || c == '"')
+        std::fprintf(out, "\\%c", c);
+      else
+        std::fprintf(out, "\\x%02X", c);
       ++p;
     } else {
       std::fputc(c, out);
@@ -142,7 +147,8 @@ void ProgramPath(const char* argv0, char* path, std::size_t size) {
   if (found == nullptr) found = argv0 != nullptr ? argv0 : "";
   if (std::strlen(found) >= size) {
     char message[80];
-    std::snprintf(message, sizeof message, "Der Programmpfad ist länger als %zu Zeichen:", size - 1);
+    std::snprintf(message, sizeof message,
+                  "Der Programmpfad ist länger als %zu Zeichen:", size - 1);
     RefusePath(message, found);
   }
   std::snprintf(path, size, "%s", found);

@@ -1,10 +1,10 @@
 // Small services shared by the program's parts, and the one way to end a run.
 #pragma once
 
+#include "runtime/console.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "runtime/console.h"
 
 namespace tromlex {
 
@@ -45,7 +45,7 @@ const char* ProgramName();
 void SleepMilliseconds(unsigned ms);
 
 void SeedRandom();
-void SeedRandom(std::uint32_t seed);  // a fixed sequence, for tests
+void SeedRandom(std::uint32_t seed);   // a fixed sequence, for tests
 unsigned RandomBelow(unsigned bound);  // uniform in 0 .. bound-1, no modulo bias
 
 // The real path of the running program (falls back to argument 0). A path

@@ -1,14 +1,14 @@
 #include "runtime/stream.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
+#include "runtime/cp437.h"
+#include "runtime/services.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "runtime/cp437.h"
-#include "runtime/services.h"
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace tromlex {
 

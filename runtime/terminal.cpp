@@ -1,11 +1,8 @@
 #define NCURSES_WIDECHAR 1
 #include "runtime/terminal.h"
 
-#include <curses.h>
-#include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "runtime/cp437.h"
+#include "runtime/services.h"
 
 #include <climits>
 #include <clocale>
@@ -13,8 +10,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "runtime/cp437.h"
-#include "runtime/services.h"
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace tromlex {
 
@@ -28,7 +28,7 @@ void RestoreActiveTerminal() {
 
 // Text-mode colour numbers run blue, green, cyan, red...; curses' run red,
 // green, yellow, blue...
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr int kSequenceWaitMs = 30;
@@ -38,20 +38,69 @@ constexpr int kSignalPollMs = 100;
 // locale cannot show them.
 const cchar_t* LineDrawing(unsigned char byte) {
   switch (byte) {
-    case 0xB3: case 0xBA: return WACS_VLINE;
-    case 0xC4: case 0xCD: return WACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return WACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return WACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return WACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return WACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return WACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return WACS_BLOCK;
-    default: return nullptr;
+    case 0xB3:
+    case 0xBA:
+      return WACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return WACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return WACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return WACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return WACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return WACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return WACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return WACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return WACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return WACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+      return WACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return WACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+      return WACS_BLOCK;
+    default:
+      return nullptr;
   }
 }
 
@@ -162,8 +211,9 @@ void TerminalBackend::CheckSize() {
     shownValid_ = false;
     erase();
     attrset(A_NORMAL);
-    mvaddstr(0, 0, utf8_ ? "Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern."
-                         : "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergroessern.");
+    mvaddstr(0, 0,
+             utf8_ ? "Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern."
+                   : "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergroessern.");
     curs_set(0);
     refresh();
     return;

@@ -1,12 +1,12 @@
 #include "console_fixture.h"
 
-#include <gtest/gtest.h>
+#include "runtime/services.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "runtime/services.h"
+#include <gtest/gtest.h>
 
 namespace tromlex::test {
 

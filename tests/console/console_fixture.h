@@ -2,12 +2,12 @@
 // leaves it, and the screen it shows when it waits for a key again.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "console/interactive.h"
 #include "options/session.h"
 #include "runtime/headless.h"
+
+#include <memory>
+#include <string>
 
 namespace tromlex::test {
 

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "console/window_set.h"
 
 #include <string>
 #include <vector>
 
-#include "console/window_set.h"
 #include "console_fixture.h"
+#include <gtest/gtest.h>
 
 namespace tromlex::test {
 namespace {

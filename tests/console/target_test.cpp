@@ -1,4 +1,5 @@
-#include <gtest/gtest.h>
+#include "runtime/console.h"
+#include "runtime/services.h"
 
 #include <cstdio>
 #include <fstream>
@@ -6,8 +7,7 @@
 #include <string>
 
 #include "console_fixture.h"
-#include "runtime/console.h"
-#include "runtime/services.h"
+#include <gtest/gtest.h>
 
 namespace tromlex::test {
 namespace {

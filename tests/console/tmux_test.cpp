@@ -1,7 +1,4 @@
 // The built program in a real terminal: tmux at 80 x 25.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +7,17 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 namespace {
 
 std::string Output(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
     pclose(pipe);
   }
   return out;
@@ -40,8 +41,8 @@ class Pane {
     std::remove(Config().c_str());
   }
   bool Start(const std::string& script) {
-    return std::system((Tmux() + " new-session -d -s e2e -x 80 -y 25 'sh " + script + "'").c_str()) ==
-           0;
+    return std::system(
+               (Tmux() + " new-session -d -s e2e -x 80 -y 25 'sh " + script + "'").c_str()) == 0;
   }
   void Keys(const std::string& keys) { Output(Tmux() + " send-keys -t e2e -l '" + keys + "'"); }
   void Enter() { Output(Tmux() + " send-keys -t e2e Enter"); }
@@ -155,10 +156,12 @@ TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
   pane.Enter();
   screen = pane.WaitFor("Modell       : 4");
   EXPECT_TRUE(Holds(screen, "Walzenlage   : B123")) << screen;
-  EXPECT_TRUE(Holds(screen, "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 "
-                            "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"))
+  EXPECT_TRUE(Holds(screen,
+                    "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 "
+                    "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"))
       << screen;
-  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << "the tapes keep their letters\n" << screen;
+  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << "the tapes keep their letters\n"
+                                                         << screen;
 
   pane.Keys("#");
   ASSERT_TRUE(Holds(pane.WaitFor("Quit (j/n)?"), "Quit (j/n)?"));

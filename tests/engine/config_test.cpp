@@ -1,11 +1,12 @@
 #include "engine/config.h"
 
+#include "runtime/services.h"
+
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
-#include "runtime/services.h"
 #include "tests/engine/test_machine.h"
 #include <gtest/gtest.h>
 

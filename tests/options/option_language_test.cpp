@@ -171,11 +171,13 @@ TEST_F(OptionLanguageTest, TextEndsAtAControlCharacterOrAfter81Characters) {
 // Whatever an option string holds, every setting stays inside the tables and
 // nothing is written past a buffer (the sanitizer build watches the latter).
 TEST_F(OptionLanguageTest, LongestExpansionsStayInBoundsAndKeepSettingsSound) {
-  const char* units[] = {"W", "W ", "R ", "G+", "A", "AX", "U", "S", "Z", "V9", "M4W", "MDW9", "SAB"};
+  const char* units[] = {"W", "W ", "R ", "G+",  "A",    "AX", "U",
+                         "S", "Z",  "V9", "M4W", "MDW9", "SAB"};
   for (bool interactive : {true, false}) {
     for (const char* model : {"M3", "M4", "MD"}) {
       for (const char* unit : units) {
-        SCOPED_TRACE(std::string(model) + " repeated \"" + unit + "\"" + (interactive ? " interactive" : " batch"));
+        SCOPED_TRACE(std::string(model) + " repeated \"" + unit + "\"" +
+                     (interactive ? " interactive" : " batch"));
         Start(interactive);
         Apply(model);
         std::string text;
@@ -192,7 +194,8 @@ TEST_F(OptionLanguageTest, LongestExpansionsStayInBoundsAndKeepSettingsSound) {
           EXPECT_LT(m.basicSetting[slot], 26);
         }
         EXPECT_LE(m.reflectorChoice, 4);
-        for (int x = 0; x < 26; ++x) EXPECT_EQ(m.plugboard[LetterIndex(m.plugboard[x])], IndexLetter(x));
+        for (int x = 0; x < 26; ++x)
+          EXPECT_EQ(m.plugboard[LetterIndex(m.plugboard[x])], IndexLetter(x));
         if (IsOpen(run().targetFile)) CloseFile(run().targetFile);
       }
     }
@@ -201,9 +204,9 @@ TEST_F(OptionLanguageTest, LongestExpansionsStayInBoundsAndKeepSettingsSound) {
 
 TEST_F(OptionLanguageTest, ModelOptionShowsOrHidesThePlugboardWindow) {
   Apply("M3");  // no window set yet: nothing to show or hide
-  WindowSpec spec;
-  spec.left = 60, spec.top = 10, spec.right = 75, spec.bottom = 18, spec.hidden = true;
-  plugboardWindow_ = console_->OpenWindow(spec);
+  WindowSpec layout;
+  layout.left = 60, layout.top = 10, layout.right = 75, layout.bottom = 18, layout.hidden = true;
+  plugboardWindow_ = console_->OpenWindow(layout);
   console_->SelectWindow(Console::kFullScreenWindow);
 
   Apply("M4");

@@ -3,17 +3,17 @@
 // to a headless stream, and files to a scratch directory of the test's own.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "options/options.h"
+#include "options/session.h"
+#include "runtime/headless.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "options/options.h"
-#include "options/session.h"
-#include "runtime/headless.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tromlex::test {
 
@@ -34,7 +34,8 @@ class OptionsTest : public ::testing::Test {
   }
 
   void Start(bool interactive) {
-    if (session_ != nullptr && IsOpen(session_->run.targetFile)) CloseFile(session_->run.targetFile);
+    if (session_ != nullptr && IsOpen(session_->run.targetFile))
+      CloseFile(session_->run.targetFile);
     console_.reset();
     backend_ = std::make_unique<HeadlessBackend>(true);
     console_ = std::make_unique<Console>(*backend_);
@@ -64,14 +65,16 @@ class OptionsTest : public ::testing::Test {
 
 inline std::string Letters(const Word* settings, int n) {
   std::string s;
-  for (int slot = n; slot >= 1; --slot) s += settings[slot] < 26 ? IndexLetter(settings[slot]) : '?';
+  for (int slot = n; slot >= 1; --slot)
+    s += settings[slot] < 26 ? IndexLetter(settings[slot]) : '?';
   return s;
 }
 
 inline std::string Pairs(const MachineState& m) {
   std::string s;
   for (int x = 0; x < 26; ++x) {
-    if (m.plugboard[x] > 'A' + x) s += std::string{IndexLetter(static_cast<Word>(x)), m.plugboard[x]};
+    if (m.plugboard[x] > 'A' + x)
+      s += std::string{IndexLetter(static_cast<Word>(x)), m.plugboard[x]};
   }
   return s;
 }
@@ -94,7 +97,8 @@ inline std::string Describe(const MachineState& m) {
 }
 
 inline std::string Describe(const RedrawSet& r) {
-  return std::string(r.redrawFrames ? "F" : "-") + (r.rebuildTables ? "T" : "-") + (r.redrawLetters ? "L" : "-");
+  return std::string(r.redrawFrames ? "F" : "-") + (r.rebuildTables ? "T" : "-") +
+         (r.redrawLetters ? "L" : "-");
 }
 
 inline std::string ReadWhole(const std::filesystem::path& path) {

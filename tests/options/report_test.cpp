@@ -27,29 +27,45 @@ struct ReportCase {
 };
 
 const ReportCase kReports[] = {
-    {true, "", false,
+    {true,
+     "",
+     false,
      {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
       "Ringstellung : AAA", "Kerben       : QEV", "Zieldatei    :", " <KEINE>"}},
-    {false, "M4 SABCD Z3", false,
+    {false,
+     "M4 SABCD Z3",
+     false,
      {"Modell       : 4", "Grundstellung: AAAA", "Umkehrwalze  : B", "Walzenlage   : B123",
-      "Ringstellung : AAAA", "Kerben       : -QEV", "Steckerbrett : (AB) (CD)", "Zieldatei    : <MULTI>"}},
-    {false, "MD", true,
+      "Ringstellung : AAAA", "Kerben       : -QEV", "Steckerbrett : (AB) (CD)",
+      "Zieldatei    : <MULTI>"}},
+    {false,
+     "MD",
+     true,
      {"Modell       : D", "Grundstellung: AAAA", "Umkehrwalze  : 0", "Walzenlage   :  123",
       "Ringstellung : AAAA", "Kerben       : -ZZZ", "Zieldatei    : <KEINE>"}},
     // A given message key, wheels with two notches, no plug, targets named after their sources.
-    {false, "A2XY W678 UC GQRS RBCD Z", false,
+    {false,
+     "A2XY W678 UC GQRS RBCD Z",
+     false,
      {"Modell       : 3", "Startstellung: XYA", "Grundstellung: QRS", "Umkehrwalze  : C",
-      "Walzenlage   : 678", "Ringstellung : BCD", "Kerben       : 222", "Steckerbrett :",
-      "Zieldatei    : <MULTI>"}},
-    {false, "M4 WC451 UC SZA", false,
+      "Walzenlage   : 678", "Ringstellung : BCD", "Kerben       : 222",
+      "Steckerbrett :", "Zieldatei    : <MULTI>"}},
+    {false,
+     "M4 WC451 UC SZA",
+     false,
      {"Modell       : 4", "Grundstellung: AAAA", "Umkehrwalze  : C", "Walzenlage   : C451",
-      "Ringstellung : AAAA", "Kerben       : -JZQ", "Steckerbrett : (AZ)", "Zieldatei    : <KEINE>"}},
+      "Ringstellung : AAAA", "Kerben       : -JZQ", "Steckerbrett : (AZ)",
+      "Zieldatei    : <KEINE>"}},
     // Model D: the notch moves with the ring setting; never a plugboard line.
-    {false, "MD W312 RBBCD SAB", true,
+    {false,
+     "MD W312 RBBCD SAB",
+     true,
      {"Modell       : D", "Grundstellung: AAAA", "Umkehrwalze  : 0", "Walzenlage   :  312",
       "Ringstellung : BBCD", "Kerben       : -ABC", "Zieldatei    : <KEINE>"}},
     // Interactive mode: no key line, no plugboard line; the name as typed.
-    {true, "SAB Zout.txt", false,
+    {true,
+     "SAB Zout.txt",
+     false,
      {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
       "Ringstellung : AAA", "Kerben       : QEV", "Zieldatei    :", " <out.txt>"}},
 };
@@ -82,7 +98,8 @@ TEST_F(ReportTest, PlugboardPairsWithFillers) {
       {"SZA", " A:=:Z " + fillers(12)},
       {"SAB SCD SAB", " C:=:D " + fillers(12)},
       {"SAZBYCXDWEVFUGTHSIRJQKPLOMN",
-       " A:=:Z  B:=:Y  C:=:X  D:=:W  E:=:V  F:=:U  G:=:T  H:=:S  I:=:R  J:=:Q  K:=:P  L:=:O  M:=:N "},
+       " A:=:Z  B:=:Y  C:=:X  D:=:W  E:=:V  F:=:U  G:=:T  H:=:S  I:=:R  J:=:Q  K:=:P  L:=:O  "
+       "M:=:N "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.options);
@@ -95,10 +112,10 @@ TEST_F(ReportTest, PlugboardPairsWithFillers) {
 }
 
 TEST_F(ReportTest, PlugboardListFillsItsWindowAndReplacesTheOldList) {
-  WindowSpec spec;
-  spec.left = 0, spec.top = 0, spec.right = 15, spec.bottom = 8, spec.framed = true;
-  std::memcpy(spec.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
-  console_->OpenWindow(spec);
+  WindowSpec layout;
+  layout.left = 0, layout.top = 0, layout.right = 15, layout.bottom = 8, layout.framed = true;
+  std::memcpy(layout.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
+  console_->OpenWindow(layout);
   Apply("SAZBYCX");
   WritePlugboardPairs(*console_, machine());
   Apply("S*");

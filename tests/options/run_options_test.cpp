@@ -1,8 +1,9 @@
+#include "runtime/services.h"
+
 #include <filesystem>
 #include <string>
 
 #include "options_fixture.h"
-#include "runtime/services.h"
 
 namespace tromlex::test {
 namespace {
@@ -16,8 +17,12 @@ TEST_F(RunOptionsTest, DelayAndDebug) {
     std::uint16_t delayMs;
     bool debug;
   } rows[] = {
-      {"", 500, false},     {"V", 0, false},    {"V70000", 4464, false},
-      {"V250", 250, false}, {"V12D", 12, true}, {"GABCD", 500, true},
+      {"", 500, false},
+      {"V", 0, false},
+      {"V70000", 4464, false},
+      {"V250", 250, false},
+      {"V12D", 12, true},
+      {"GABCD", 500, true},
       {"V99999999999999999999", 65535, false},
   };
   for (bool interactive : {true, false}) {
@@ -88,7 +93,11 @@ TEST_F(RunOptionsTest, TargetOption) {
 }
 
 TEST_F(RunOptionsTest, NewTargetCutsTheOpenOneAtItsWritePositionAndReplacesAnExistingFile) {
-  { std::FILE* f = std::fopen("SECOND", "wb"); std::fputs("old content", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen("SECOND", "wb");
+    std::fputs("old content", f);
+    std::fclose(f);
+  }
   Apply("ZFIRST");
   WriteText(run().targetFile, "ABCDEFGH");
   SetPosition(run().targetFile, 5);  // the Back command moved the write position back
@@ -144,7 +153,8 @@ const KeyCase kKeyCases[] = {
 
 TEST_F(RunOptionsTest, MessageKeyOption) {
   for (const KeyCase& c : kKeyCases) {
-    SCOPED_TRACE(std::string(c.before) + " / " + c.text + (c.interactive ? " interactive" : " batch"));
+    SCOPED_TRACE(std::string(c.before) + " / " + c.text +
+                 (c.interactive ? " interactive" : " batch"));
     Start(c.interactive);
     Apply(c.before);
     Apply(c.text);

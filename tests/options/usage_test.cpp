@@ -1,3 +1,5 @@
+#include "runtime/cp437.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "options_fixture.h"
-#include "runtime/cp437.h"
 
 namespace tromlex::test {
 namespace {
@@ -48,7 +49,8 @@ TEST_F(UsageTest, BatchFormMatchesGolden) {
 TEST_F(UsageTest, InteractiveFormMatchesGolden) {
   ShowUsage(*console_, true);
   ExpectGolden(Utf8(Output()), "usage_interactive.txt");
-  EXPECT_EQ(std::count(Output().begin(), Output().end(), '\n'), 22) << "23 lines, the last one open";
+  EXPECT_EQ(std::count(Output().begin(), Output().end(), '\n'), 22)
+      << "23 lines, the last one open";
   EXPECT_TRUE(Output().ends_with("d::=<Dateiname>"));
 }
 
@@ -97,20 +99,23 @@ TEST_F(UsageTest, PictureColumnsAndLengths) {
 // In the help window (ten rows inside, no wrap) the option list stays in view
 // and the cursor waits at the end of the last line.
 TEST_F(UsageTest, InteractiveFormFillsTheHelpWindow) {
-  WindowSpec spec;
-  spec.left = 0, spec.top = 0, spec.right = 79, spec.bottom = 11, spec.framed = true, spec.wrap = false;
-  std::memcpy(spec.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
-  console_->OpenWindow(spec);
+  WindowSpec layout;
+  layout.left = 0, layout.top = 0, layout.right = 79, layout.bottom = 11, layout.framed = true,
+  layout.wrap = false;
+  std::memcpy(layout.frameChars, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9", 8);
+  console_->OpenWindow(layout);
   ShowUsage(*console_, true);
   const Screen& screen = console_->GetScreen();
-  const char* expected[] = {"Optionen:", "", " G(", " Mm", " R[", " S[", " Uu", " Vt", " W[", " Z[d]"};
+  const char* expected[] = {"Optionen:", "",    " G(", " Mm", " R[",
+                            " S[",       " Uu", " Vt", " W[", " Z[d]"};
   for (int row = 0; row < 10; ++row) {
     SCOPED_TRACE(row);
     const std::string shown = ScreenRowCp437(screen, row + 1).substr(1);
     EXPECT_EQ(shown.rfind(expected[row], 0), 0u) << shown;
   }
   EXPECT_EQ(console_->Row(), 10);
-  EXPECT_EQ(console_->Column(), 1 + static_cast<int>(std::strlen(" Z[d]         Zieldatei       d::=<Dateiname>")));
+  EXPECT_EQ(console_->Column(),
+            1 + static_cast<int>(std::strlen(" Z[d]         Zieldatei       d::=<Dateiname>")));
 }
 
 }  // namespace

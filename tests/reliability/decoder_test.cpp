@@ -2,10 +2,10 @@
 // never the letter or control code their bits would spell.
 #include "runtime/keys.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {

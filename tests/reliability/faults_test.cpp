@@ -1,17 +1,16 @@
 // The real program under faults around it and bad input: each case gives its
 // clear message and its exit status, and nothing already written is lost.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/program_run.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tromlex::testing {
 namespace {
@@ -25,31 +24,37 @@ bool Contains(const std::string& text, const std::string& part) {
 std::string TerminalSafetyProblem(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x20 && c != '\n') return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+    if (c < 0x20 && c != '\n')
+      return "control byte " + std::to_string(c) + " at " + std::to_string(i);
     if (c == 0x7F) return "DEL at " + std::to_string(i);
     if (c < 0x80) {
       ++i;
       continue;
     }
-    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    const int length = c >= 0xC2 && c <= 0xDF   ? 2
+                       : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4
+                                                : 0;
     if (length == 0 || i + length > bytes.size()) return "broken UTF-8 at " + std::to_string(i);
     for (int k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return "broken UTF-8 at " + std::to_string(i);
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+        return "broken UTF-8 at " + std::to_string(i);
     }
-    if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) return "C1 control at " + std::to_string(i);
+    if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0)
+      return "C1 control at " + std::to_string(i);
     i += length;
   }
   return "";
 }
 
-ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds = 60,
-                  const std::string& program = "") {
-  RunSpec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.cwd = cwd;
-  spec.timeoutSeconds = timeoutSeconds;
-  return RunProgram(spec);
+ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& cwd,
+                         int timeoutSeconds = 60, const std::string& program = "") {
+  RunSpec request;
+  request.program = program;
+  request.args = args;
+  request.cwd = cwd;
+  request.timeoutSeconds = timeoutSeconds;
+  return RunProgram(request);
 }
 
 const std::string kText = "Hallo Welt\nzweite Zeile mit mehr Text\n";
@@ -63,11 +68,21 @@ TEST(FaultsOfTheProgram, FileErrorsEndWithTheirMessageAndStatus) {
     std::string cause;
   };
   const std::vector<Case> cases = {
-      {"full disk, common target", {"-Z/dev/full", "A.TXT"}, "Fehler beim Schreiben \"/dev/full\"", kNoSpace},
-      {"full disk, target beside the source", {"-Z", "B.TXT"}, "Fehler beim Schreiben \"B.EMA\"", kNoSpace},
-      {"target directory missing", {"-Znodir/OUT.EMA", "A.TXT"}, "Fehler beim Anlegen \"nodir/OUT.EMA\"",
+      {"full disk, common target",
+       {"-Z/dev/full", "A.TXT"},
+       "Fehler beim Schreiben \"/dev/full\"",
+       kNoSpace},
+      {"full disk, target beside the source",
+       {"-Z", "B.TXT"},
+       "Fehler beim Schreiben \"B.EMA\"",
+       kNoSpace},
+      {"target directory missing",
+       {"-Znodir/OUT.EMA", "A.TXT"},
+       "Fehler beim Anlegen \"nodir/OUT.EMA\"",
        "No such file or directory"},
-      {"pattern in a missing directory", {"nodir/*.TXT"}, "Fehler beim Suchen \"nodir/\"",
+      {"pattern in a missing directory",
+       {"nodir/*.TXT"},
+       "Fehler beim Suchen \"nodir/\"",
        "No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -96,21 +111,24 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
     dir.Write("A.TXT", "Q");
     dir.Write("B.TXT", kText);
     dir.Backdate("B.TXT");
-    RunSpec spec;
-    spec.args = {"-D", "*.TXT"};
-    spec.cwd = dir.path();
+    RunSpec request;
+    request.args = {"-D", "*.TXT"};
+    request.cwd = dir.path();
     bool sawWait = false;
-    spec.whileRunning = [&](pid_t, const std::function<std::string()>& out) {
+    request.whileRunning = [&](pid_t, const std::function<std::string()>& out) {
       sawWait = WaitUntil([&] { return Contains(out(), "Bearbeite A.TXT"); }, 20);
       ::unlink((dir / "B.TXT").c_str());
       if (fifo) ::mkfifo((dir / "B.TXT").c_str(), 0600);
       return std::string("x");
     };
-    const ProgramResult r = RunProgram(spec);
+    const ProgramResult r = RunProgram(request);
     ASSERT_TRUE(sawWait) << r.out;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Fehler beim \xC3\x96" "ffnen \"B.TXT\"")) << r.err;
+    EXPECT_TRUE(Contains(r.err,
+                         "Fehler beim \xC3\x96"
+                         "ffnen \"B.TXT\""))
+        << r.err;
   }
 }
 
@@ -158,7 +176,8 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
     EXPECT_FALSE(Contains(r.out, "D.TXT")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Bearbeite E.TXT")) << r.out;
     // Both files, a line end between them.
-    EXPECT_EQ(dir.Read("OUT.EMA").size(), std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n\r\nE").size());
+    EXPECT_EQ(dir.Read("OUT.EMA").size(),
+              std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n\r\nE").size());
   }
   for (const char* name : {"F.TXT", "D.TXT"}) {
     SCOPED_TRACE(name);
@@ -172,7 +191,9 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
 // Control characters and broken UTF-8 in file names reach neither stream raw.
 TEST(FaultsOfTheProgram, FileNamesNeverSteerTheTerminal) {
   ScratchDir dir;
-  const std::vector<std::string> names = {"A\x1B[2J\x07.TXT", "B\xFF\xFE.TXT", "C\xC2\x9B" "31m.TXT",
+  const std::vector<std::string> names = {"A\x1B[2J\x07.TXT", "B\xFF\xFE.TXT",
+                                          "C\xC2\x9B"
+                                          "31m.TXT",
                                           "D\r\x08\x7F.TXT"};
   for (const std::string& name : names) {
     dir.Write(name, kText);
@@ -186,7 +207,10 @@ TEST(FaultsOfTheProgram, FileNamesNeverSteerTheTerminal) {
   for (std::size_t p = 0; (p = listed.out.find(" --> ", p)) != std::string::npos; ++p) ++arrows;
   EXPECT_EQ(arrows, names.size()) << listed.out;
 
-  const ProgramResult failed = RunTromlex({"-Zno\x7F\xFF\xC2\x9B" "dir/OUT.EMA", "*.TXT"}, dir.path());
+  const ProgramResult failed = RunTromlex({"-Zno\x7F\xFF\xC2\x9B"
+                                           "dir/OUT.EMA",
+                                           "*.TXT"},
+                                          dir.path());
   EXPECT_EQ(failed.status, 1);
   EXPECT_TRUE(Contains(failed.err, "Fehler beim Anlegen")) << failed.err;
   EXPECT_EQ(TerminalSafetyProblem(failed.err), "") << failed.err;
@@ -216,8 +240,10 @@ TEST(FaultsOfTheProgram, ConfigurationOfBinaryGarbage) {
     const ProgramResult r = RunTromlex({"-ZOUT.EMA", "A.TXT"}, dir.path(), 60, copy);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "Config-Datei gelesen.")) << r.out;
-    EXPECT_EQ(dir.Read("OUT.EMA").size(), std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n").size());
-    for (char ch : dir.Read("OUT.EMA")) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == '\r' || ch == '\n');
+    EXPECT_EQ(dir.Read("OUT.EMA").size(),
+              std::string("HALLOWELT\r\nZWEITEZEILEMITMEHRTEXT\r\n").size());
+    for (char ch : dir.Read("OUT.EMA"))
+      EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == '\r' || ch == '\n');
   }
 }
 
@@ -245,8 +271,8 @@ TEST(FaultsOfTheProgramLarge, OneGibSourceKeepsMemoryFlat) {
   EXPECT_FALSE(big.timedOut);
   // Every block arrived: 16 blocks of letters and line ends.
   EXPECT_EQ(dir.Read("BIG.EMA").size(), 16 * dir.Read("SMALL.EMA").size());
-  EXPECT_LT(big.peakRssKb - small.peakRssKb, 8 * 1024) << "small " << small.peakRssKb << " KiB, big "
-                                                       << big.peakRssKb << " KiB";
+  EXPECT_LT(big.peakRssKb - small.peakRssKb, 8 * 1024)
+      << "small " << small.peakRssKb << " KiB, big " << big.peakRssKb << " KiB";
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include "runtime/file.h"
 #include "runtime/services.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace tromlex {
 namespace {
@@ -36,7 +36,10 @@ TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
     alarm(0);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(IsOpen(file));
-    EXPECT_NE(message.find("Fehler beim \xC3\x96" "ffnen \"" + name + "\""), std::string::npos)
+    EXPECT_NE(message.find("Fehler beim \xC3\x96"
+                           "ffnen \"" +
+                           name + "\""),
+              std::string::npos)
         << message;
   }
   unlink(fifo.c_str());

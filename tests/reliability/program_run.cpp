@@ -1,17 +1,17 @@
 #include "tests/reliability/program_run.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <thread>
 
 namespace tromlex::testing {
 
@@ -65,38 +65,38 @@ bool WaitUntil(const std::function<bool()>& predicate, int seconds) {
   return predicate();
 }
 
-ProgramResult RunProgram(const RunSpec& spec) {
+ProgramResult RunProgram(const RunSpec& request) {
   ProgramResult result;
   ScratchDir io;
   const std::string outName = io / "stdout", errName = io / "stderr";
   int stdinPipe[2] = {-1, -1};
-  if (spec.whileRunning && ::pipe(stdinPipe) != 0) return result;
+  if (request.whileRunning && ::pipe(stdinPipe) != 0) return result;
 
-  const std::string program = spec.program.empty() ? ProgramBinary() : spec.program;
+  const std::string program = request.program.empty() ? ProgramBinary() : request.program;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) _exit(126);
-    const int in = spec.whileRunning ? stdinPipe[0] : ::open("/dev/null", O_RDONLY);
+    if (!request.cwd.empty() && ::chdir(request.cwd.c_str()) != 0) _exit(126);
+    const int in = request.whileRunning ? stdinPipe[0] : ::open("/dev/null", O_RDONLY);
     const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (spec.whileRunning) {
+    if (request.whileRunning) {
       ::close(stdinPipe[0]);
       ::close(stdinPipe[1]);
     }
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }
-  if (spec.whileRunning) {
+  if (request.whileRunning) {
     ::close(stdinPipe[0]);
-    const std::string input = spec.whileRunning(pid, [&] { return ReadFile(outName); });
+    const std::string input = request.whileRunning(pid, [&] { return ReadFile(outName); });
     if (!input.empty() && ::write(stdinPipe[1], input.data(), input.size()) < 0) {
     }
     ::close(stdinPipe[1]);
@@ -104,7 +104,7 @@ ProgramResult RunProgram(const RunSpec& spec) {
 
   int status = 0;
   struct rusage usage {};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeoutSeconds);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
   for (;;) {
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;

@@ -2,16 +2,16 @@
 // a user would see: the exit status, both output streams and the peak memory.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace tromlex::testing {
 
 struct ProgramResult {
-  int status = -1;     // exit status, or 128 + signal when killed
+  int status = -1;  // exit status, or 128 + signal when killed
   bool timedOut = false;
   std::string out, err;
   long peakRssKb = 0;  // of the child alone
@@ -46,7 +46,7 @@ struct RunSpec {
   int timeoutSeconds = 60;
 };
 
-ProgramResult RunProgram(const RunSpec& spec);
+ProgramResult RunProgram(const RunSpec& request);
 
 const char* ProgramBinary();
 

@@ -1,17 +1,16 @@
 // Stop signals: the interactive machine in a real terminal (tmux) keeps every
 // letter typed into its target and gives the terminal back; a batch run keeps
 // what it has enciphered. Both end with 128 + the signal number.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tests/reliability/program_run.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace tromlex::testing {
 namespace {
@@ -20,7 +19,8 @@ std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
     pclose(pipe);
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -61,9 +61,12 @@ class Pane {
     return Shell(Tmux() + " display-message -p -t sig '" + format + "'");
   }
   std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t sig"); }
-  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t sig -l '" + keys + "'"); }
+  void Keys(const std::string& keys) const {
+    Shell(Tmux() + " send-keys -t sig -l '" + keys + "'");
+  }
   bool WaitForScreen(const std::string& wanted, std::string* last) const {
-    const bool found = WaitUntil([&] { return (*last = Capture()).find(wanted) != std::string::npos; }, 15);
+    const bool found =
+        WaitUntil([&] { return (*last = Capture()).find(wanted) != std::string::npos; }, 15);
     return found;
   }
 
@@ -126,10 +129,10 @@ TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
 
   for (const Signal& signal : kSignals) {
     SCOPED_TRACE(signal.name);
-    RunSpec spec;
-    spec.args = {"-ZBIG.EMA", "BIG.TXT"};
-    spec.cwd = dir.path();
-    spec.whileRunning = [&](pid_t pid, const std::function<std::string()>& out) {
+    RunSpec request;
+    request.args = {"-ZBIG.EMA", "BIG.TXT"};
+    request.cwd = dir.path();
+    request.whileRunning = [&](pid_t pid, const std::function<std::string()>& out) {
       // The target exists once the file is being worked on; the run has
       // gigabytes to go then.
       if (WaitUntil([&] { return dir.Exists("BIG.EMA"); }, 20)) ::usleep(300 * 1000);
@@ -137,7 +140,7 @@ TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
       (void)out;
       return std::string();
     };
-    const ProgramResult r = RunProgram(spec);
+    const ProgramResult r = RunProgram(request);
     EXPECT_EQ(r.status, 128 + signal.number) << r.err;
     const std::string target = dir.Read("BIG.EMA");
     EXPECT_FALSE(target.empty());

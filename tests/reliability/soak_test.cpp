@@ -11,16 +11,16 @@
 #include "runtime/file.h"
 #include "runtime/headless.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tromlex {
 namespace {
@@ -95,7 +95,8 @@ class SoakBackend : public HeadlessBackend {
       pending_.push_back(Below(2) ? 'n' : 'N');
       return '#';
     }
-    static const int kJunk[] = {0, 0, '\r', '\n', 8, 0x7F, 0x1B, '0', '9', ' ', '.', 0x84, 0xE1, 0xFF};
+    static const int kJunk[] = {0,   0,   '\r', '\n', 8,    0x7F, 0x1B,
+                                '0', '9', ' ',  '.',  0x84, 0xE1, 0xFF};
     return kJunk[Below(sizeof kJunk / sizeof kJunk[0])];
   }
 
@@ -114,7 +115,8 @@ class SoakBackend : public HeadlessBackend {
 
   int Back() {
     if (session_.run.toTarget) {
-      while (!record_.empty() && !(record_.back() >= 'A' && record_.back() <= 'Z')) record_.pop_back();
+      while (!record_.empty() && !(record_.back() >= 'A' && record_.back() <= 'Z'))
+        record_.pop_back();
       if (!record_.empty()) record_.pop_back();
     }
     return '-';
@@ -129,9 +131,9 @@ class SoakBackend : public HeadlessBackend {
   // bare Z that sends the letters to the screen only.
   int Setup() {
     static const char* const kOptions[] = {
-        "M3", "M4", "MD", "UB", "UC", "W123", "W521", "WB531", "WC876", "RAAA", "RZQX", "GABC",
-        "GQWE", "GZZZZ", "SAB", "SCD", "SAZ SBY", "V0", "V7", "D", "H", "A", "A2XY", "Q", "%&",
-        "S", "W", "R", "G"};
+        "M3",   "M4",   "MD",   "UB",    "UC",  "W123", "W521",    "WB531", "WC876", "RAAA",
+        "RZQX", "GABC", "GQWE", "GZZZZ", "SAB", "SCD",  "SAZ SBY", "V0",    "V7",    "D",
+        "H",    "A",    "A2XY", "Q",     "%&",  "S",    "W",       "R",     "G"};
     std::string line;
     const unsigned n = Below(4);
     for (unsigned k = 0; k < n; ++k) {
@@ -212,8 +214,10 @@ class SoakBackend : public HeadlessBackend {
       EXPECT_EQ(bad, 0) << "tape row " << row << ": " << ScreenRowUtf8(screen, row - 1);
       failures_ += bad != 0;
     }
-    EXPECT_EQ(screen.cells[20][1 + 2 * (kTapeCells - 1)].ch, static_cast<unsigned char>(lastInput_));
-    EXPECT_EQ(screen.cells[22][1 + 2 * (kTapeCells - 1)].ch, static_cast<unsigned char>(lastOutput_));
+    EXPECT_EQ(screen.cells[20][1 + 2 * (kTapeCells - 1)].ch,
+              static_cast<unsigned char>(lastInput_));
+    EXPECT_EQ(screen.cells[22][1 + 2 * (kTapeCells - 1)].ch,
+              static_cast<unsigned char>(lastOutput_));
   }
 
   // Every wheel window shows the letter of its wheel's position.
@@ -227,7 +231,8 @@ class SoakBackend : public HeadlessBackend {
       const unsigned char shown = screen.cells[8 - 1][column - 1].ch;
       if (shown != static_cast<unsigned char>(IndexLetter(m.position[slot] % 26))) {
         ADD_FAILURE() << "wheel window " << i << " shows " << shown << " after key " << checks_
-                      << "\n" << ScreenTextUtf8(screen);
+                      << "\n"
+                      << ScreenTextUtf8(screen);
         ++failures_;
       }
     }

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "runtime/console.h"
+
+#include "runtime/cp437.h"
+#include "runtime/headless.h"
+#include "runtime/services.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/cp437.h"
-#include "runtime/headless.h"
-#include "runtime/services.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -15,17 +16,17 @@ namespace {
 constexpr char kSingleFrame[] = "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9";
 
 WindowSpec Box(int left, int top, int right, int bottom, bool framed, bool wrap = true) {
-  WindowSpec spec;
-  spec.left = static_cast<std::uint16_t>(left);
-  spec.top = static_cast<std::uint16_t>(top);
-  spec.right = static_cast<std::uint16_t>(right);
-  spec.bottom = static_cast<std::uint16_t>(bottom);
-  spec.framed = framed;
-  spec.wrap = wrap;
-  spec.foreground = 14;
-  spec.background = 1;
-  if (framed) std::copy(kSingleFrame, kSingleFrame + 9, spec.frameChars);
-  return spec;
+  WindowSpec layout;
+  layout.left = static_cast<std::uint16_t>(left);
+  layout.top = static_cast<std::uint16_t>(top);
+  layout.right = static_cast<std::uint16_t>(right);
+  layout.bottom = static_cast<std::uint16_t>(bottom);
+  layout.framed = framed;
+  layout.wrap = wrap;
+  layout.foreground = 14;
+  layout.background = 1;
+  if (framed) std::copy(kSingleFrame, kSingleFrame + 9, layout.frameChars);
+  return layout;
 }
 
 class ConsoleTest : public testing::Test {
@@ -65,16 +66,20 @@ TEST_F(ConsoleTest, OutputRulesInASmallWindow) {
     std::vector<std::string> rows;  // the 5 x 3 inner area
   };
   const Case cases[] = {
-      {"wrap goes on in the next row", true, [](Console& c) { c.WriteString("ABCDEFG"); },
+      {"wrap goes on in the next row",
+       true,
+       [](Console& c) { c.WriteString("ABCDEFG"); },
        {"ABCDE", "FG   ", "     "}},
-      {"without wrap the rest of the line is dropped", false,
+      {"without wrap the rest of the line is dropped",
+       false,
        [](Console& c) {
          c.WriteString("ABCDEFG");
          c.WriteLine();
          c.WriteString("HI");
        },
        {"ABCDE", "HI   ", "     "}},
-      {"a line feed on the last row scrolls", true,
+      {"a line feed on the last row scrolls",
+       true,
        [](Console& c) {
          for (const char* t : {"1", "2", "3", "4"}) {
            c.WriteString(t);
@@ -82,9 +87,12 @@ TEST_F(ConsoleTest, OutputRulesInASmallWindow) {
          }
        },
        {"2    ", "3    ", "4    "}},
-      {"wrapping past the last cell scrolls", true,
-       [](Console& c) { c.WriteString("ABCDEFGHIJKLMNOP"); }, {"FGHIJ", "KLMNO", "P    "}},
-      {"positions outside the area stay inside it", false,
+      {"wrapping past the last cell scrolls",
+       true,
+       [](Console& c) { c.WriteString("ABCDEFGHIJKLMNOP"); },
+       {"FGHIJ", "KLMNO", "P    "}},
+      {"positions outside the area stay inside it",
+       false,
        [](Console& c) {
          c.MoveTo(9, 9);
          c.WriteChar('X');
@@ -92,13 +100,15 @@ TEST_F(ConsoleTest, OutputRulesInASmallWindow) {
          c.WriteChar('Y');
        },
        {"Y    ", "     ", "    X"}},
-      {"carriage return and backspace move the position", true,
+      {"carriage return and backspace move the position",
+       true,
        [](Console& c) {
          c.WriteString("abc\rZ");
          c.WriteString("\b\bW");
        },
        {"Wbc  ", "     ", "     "}},
-      {"numbers right-aligned, repeats, counted strings", false,
+      {"numbers right-aligned, repeats, counted strings",
+       false,
        [](Console& c) {
          c.WriteNumber(42, 4);
          c.WriteLine();
@@ -109,7 +119,8 @@ TEST_F(ConsoleTest, OutputRulesInASmallWindow) {
          c.WriteString("x\0y", 3);
        },
        {"  42 ", "-1234", "--abx"}},
-      {"clearing blanks the area and goes home", true,
+      {"clearing blanks the area and goes home",
+       true,
        [](Console& c) {
          c.WriteString("ABCDEFGH");
          c.ClearWindow();
@@ -121,7 +132,8 @@ TEST_F(ConsoleTest, OutputRulesInASmallWindow) {
     SCOPED_TRACE(c.what);
     HeadlessBackend b;
     Console con{b};
-    con.WriteString("................................................................................");
+    con.WriteString(
+        "................................................................................");
     con.OpenWindow(Box(10, 5, 14, 7, false, c.wrap));
     c.write(con);
     const Screen& s = con.GetScreen();
@@ -147,16 +159,16 @@ TEST_F(ConsoleTest, FramesAndColours) {
   const std::string expected[] = {"┌────┐", "│abcd│", "│e   │", "└────┘"};
   for (int r = 0; r < 4; ++r) EXPECT_EQ(Cut(1 + r, 2, 6), expected[r]);
   const Screen& s = console.GetScreen();
-  EXPECT_EQ(s.cells[1][2].attr, 15);              // frame colours
-  EXPECT_EQ(s.cells[2][3].attr, 14 + 16 * 1);     // window colours
-  EXPECT_EQ(s.cells[3][3].attr, 12 + 16 * 3);     // changed colours
-  EXPECT_EQ(s.cells[3][4].attr, 14 + 16 * 1);     // blank cells keep the opening colours
+  EXPECT_EQ(s.cells[1][2].attr, 15);           // frame colours
+  EXPECT_EQ(s.cells[2][3].attr, 14 + 16 * 1);  // window colours
+  EXPECT_EQ(s.cells[3][3].attr, 12 + 16 * 3);  // changed colours
+  EXPECT_EQ(s.cells[3][4].attr, 14 + 16 * 1);  // blank cells keep the opening colours
 }
 
 TEST_F(ConsoleTest, EdgesPastTheScreenAreCut) {
   struct Case {
     const char* what;
-    WindowSpec spec;
+    WindowSpec layout;
     int row;
     int column;
     std::vector<std::string> rows;  // from (row, column) to the screen's edge
@@ -169,8 +181,8 @@ TEST_F(ConsoleTest, EdgesPastTheScreenAreCut) {
     SCOPED_TRACE(c.what);
     HeadlessBackend b;
     Console con{b};
-    con.OpenWindow(c.spec);
-    con.WriteString(c.spec.framed ? "AB" : "ABCDE");
+    con.OpenWindow(c.layout);
+    con.WriteString(c.layout.framed ? "AB" : "ABCDE");
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       const std::string row = ScreenRowUtf8(con.GetScreen(), c.row + static_cast<int>(i));
       EXPECT_EQ(row.substr(row.size() - c.rows[i].size()), c.rows[i]);
@@ -178,10 +190,10 @@ TEST_F(ConsoleTest, EdgesPastTheScreenAreCut) {
   }
   // A box wholly past an edge has no cells: writing there changes nothing.
   const Screen before = console.GetScreen();
-  for (const WindowSpec& spec : {Box(85, 30, 90, 40, true), Box(85, 2, 90, 6, false),
-                                 Box(80, 2, 90, 6, true), Box(10, 25, 20, 30, false)}) {
-    SCOPED_TRACE(testing::Message() << spec.left << "," << spec.top);
-    console.OpenWindow(spec);
+  for (const WindowSpec& layout : {Box(85, 30, 90, 40, true), Box(85, 2, 90, 6, false),
+                                   Box(80, 2, 90, 6, true), Box(10, 25, 20, 30, false)}) {
+    SCOPED_TRACE(testing::Message() << layout.left << "," << layout.top);
+    console.OpenWindow(layout);
     console.WriteString("lost");
     EXPECT_EQ(ScreenTextUtf8(console.GetScreen()), ScreenTextUtf8(before));
   }
@@ -226,9 +238,9 @@ TEST_F(ConsoleTest, HideAndRaiseRestoreWhatLayBeneath) {
 
 TEST_F(ConsoleTest, OpeningHiddenKeepsTheScreenAndTakesOutput) {
   const std::string before = ScreenTextUtf8(console.GetScreen());
-  WindowSpec spec = Box(10, 10, 20, 12, true);
-  spec.hidden = true;
-  const WindowHandle h = console.OpenWindow(spec);
+  WindowSpec layout = Box(10, 10, 20, 12, true);
+  layout.hidden = true;
+  const WindowHandle h = console.OpenWindow(layout);
   EXPECT_EQ(console.CurrentWindow(), h);
   console.WriteString("hidden");
   EXPECT_EQ(ScreenTextUtf8(console.GetScreen()), before);
@@ -258,7 +270,9 @@ TEST_F(ConsoleTest, ReadLineCases) {
   many.push_back('\r');
   const Case cases[] = {
       {"typing and Enter", {'a', 'b', 'c', '\r'}, 82, "abc"},
-      {"backspace and delete remove the last", {'a', 'b', '\b', 'c', 'd', 0x7F, 'e', '\r'}, 82,
+      {"backspace and delete remove the last",
+       {'a', 'b', '\b', 'c', 'd', 0x7F, 'e', '\r'},
+       82,
        "ace"},
       {"backspace on nothing", {'\b', 'x', '\r'}, 82, "x"},
       {"control and special keys are ignored", {1, 0, 27, 'q', 9, '\r'}, 82, "q"},

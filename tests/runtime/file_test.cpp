@@ -1,19 +1,20 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include "runtime/file.h"
 
+#include "runtime/services.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "runtime/file.h"
-#include "runtime/services.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace tromlex {
 namespace {
@@ -93,7 +94,9 @@ TEST_F(FileTest, WriteOnlyFileIsStillATarget) {
 }
 
 TEST_F(FileTest, CtrlZEndsAFile) {
-  Put("z.txt", std::string("AB\x1A" "CD", 5));
+  Put("z.txt", std::string("AB\x1A"
+                           "CD",
+                           5));
   TextFile in;
   OpenRead(in, Path("z.txt").c_str());
   EXPECT_EQ(ReadChar(in), 'A');
@@ -219,7 +222,8 @@ TEST_F(FileTest, ReadByteAtReadsWhatATargetHolds) {
   const struct {
     std::int64_t position;
     int byte;
-  } kCases[] = {{0, 'A'}, {1, 'B'}, {3, '\n'}, {4, kEndOfFile}, {100, kEndOfFile}, {-1, kEndOfFile}};
+  } kCases[] = {{0, 'A'},        {1, 'B'},          {3, '\n'},
+                {4, kEndOfFile}, {100, kEndOfFile}, {-1, kEndOfFile}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.position);
     EXPECT_EQ(ReadByteAt(out, c.position), c.byte);
@@ -245,13 +249,26 @@ TEST(Wildcards, DosRules) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "readme", true},        {"*.*", "a.b.c", true},        {"*", "x.txt", true},
-      {"*.TXT", "brief.txt", true},    {"*.TXT", "brief.txt.bak", false},
-      {"*.TXT", "a.b.txt", true},      {"?.TXT", "a.txt", true},      {"?.TXT", "ab.txt", false},
-      {"?.TXT", ".txt", false},        {"BRIEF.*", "Brief", true},    {"BRIEF.*", "brief.ema", true},
-      {"BRIEF.*", "briefe", false},    {"brief", "BRIEF", true},      {"brief", "brief.txt", false},
-      {"A*B*C", "axxbyyc", true},      {"A*B*C", "axxbyy", false},    {"", "", true},
-      {"", "a", false},                {"\x84*", "\x84x", true},      {"\x84*", "\x8Ex", false},
+      {"*.*", "readme", true},
+      {"*.*", "a.b.c", true},
+      {"*", "x.txt", true},
+      {"*.TXT", "brief.txt", true},
+      {"*.TXT", "brief.txt.bak", false},
+      {"*.TXT", "a.b.txt", true},
+      {"?.TXT", "a.txt", true},
+      {"?.TXT", "ab.txt", false},
+      {"?.TXT", ".txt", false},
+      {"BRIEF.*", "Brief", true},
+      {"BRIEF.*", "brief.ema", true},
+      {"BRIEF.*", "briefe", false},
+      {"brief", "BRIEF", true},
+      {"brief", "brief.txt", false},
+      {"A*B*C", "axxbyyc", true},
+      {"A*B*C", "axxbyy", false},
+      {"", "", true},
+      {"", "a", false},
+      {"\x84*", "\x84x", true},
+      {"\x84*", "\x8Ex", false},
       {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
   };
   for (const Case& c : cases) {
@@ -268,10 +285,10 @@ TEST(Stamps, DosWords) {
     std::uint16_t date, time;
   };
   const Case cases[] = {
-      {315532800, (0 << 9) | (1 << 5) | 1, 0},                              // 1980-01-01 00:00:00
+      {315532800, (0 << 9) | (1 << 5) | 1, 0},                                // 1980-01-01 00:00:00
       {1700000000, (43 << 9) | (11 << 5) | 14, (22 << 11) | (13 << 5) | 10},  // 2023-11-14 22:13:20
       {1700000001, (43 << 9) | (11 << 5) | 14, (22 << 11) | (13 << 5) | 10},  // two-second steps
-      {0, (0 << 9) | (1 << 5) | 1, 0},                                      // before 1980: pinned
+      {0, (0 << 9) | (1 << 5) | 1, 0},                                        // before 1980: pinned
       {4354819200, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},  // 2108: pinned
   };
   for (const Case& c : cases) {
@@ -312,7 +329,8 @@ TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
       EXPECT_EQ(entry.time, (22 << 11) | (13 << 5) | 10);
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "\xc3\xa4.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "\xc3\xa4.txt"}));
   EXPECT_EQ(paths.front(), dir + "/A.TXT");
   EXPECT_FALSE(ReadNextEntry(entry));
   EXPECT_FALSE(ReadFirstEntry((dir + "/*.none").c_str(), entry));
@@ -348,22 +366,24 @@ using FileDeathTest = FileTest;
 
 TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RunToEnd([] {
-                SetProgramName("/usr/bin/tromlex");
-                TextFile f;
-                CreateFile(f, "/dev/full");
-                WriteText(f, "lost letters");
-                CloseFile(f);
-              }),
-              testing::ExitedWithCode(1),
-              "^tromlex: Fehler beim Schreiben \"/dev/full\": No space left on device \\(errno 28\\)\n$");
+  EXPECT_EXIT(
+      RunToEnd([] {
+        SetProgramName("/usr/bin/tromlex");
+        TextFile f;
+        CreateFile(f, "/dev/full");
+        WriteText(f, "lost letters");
+        CloseFile(f);
+      }),
+      testing::ExitedWithCode(1),
+      "^tromlex: Fehler beim Schreiben \"/dev/full\": No space left on device \\(errno 28\\)\n$");
   const std::string missing = dir + "/no/such/dir/x.ema";
-  EXPECT_EXIT(RunToEnd([&] {
-                TextFile f;
-                CreateFile(f, missing.c_str());
-              }),
-              testing::ExitedWithCode(1),
-              "Fehler beim Anlegen \".*/no/such/dir/x.ema\": No such file or directory \\(errno 2\\)");
+  EXPECT_EXIT(
+      RunToEnd([&] {
+        TextFile f;
+        CreateFile(f, missing.c_str());
+      }),
+      testing::ExitedWithCode(1),
+      "Fehler beim Anlegen \".*/no/such/dir/x.ema\": No such file or directory \\(errno 2\\)");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
                 OpenRead(f, (dir + "/absent.txt").c_str());
@@ -373,7 +393,8 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
                 DirEntry entry;
                 ReadFirstEntry((dir + "/nodir/*.TXT").c_str(), entry);
               }),
-              testing::ExitedWithCode(1), "Fehler beim Suchen \".*/nodir/\": No such file or directory");
+              testing::ExitedWithCode(1),
+              "Fehler beim Suchen \".*/nodir/\": No such file or directory");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
                 CreateFile(f, (dir + "/bad\x1b[2Jname").c_str());

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "runtime/keys.h"
+
+#include "runtime/cp437.h"
+#include "runtime/stream.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "runtime/cp437.h"
-#include "runtime/keys.h"
-#include "runtime/stream.h"
+#include <gtest/gtest.h>
 
 namespace tromlex {
 namespace {
@@ -47,8 +48,14 @@ TEST(KeyDecoder, TableOfInputs) {
       {"SS3 with parameters", "\x1bO1;2Q", {0}},
       {"alt with a letter", "\x1bx", {0}},
       {"lone escape gives nothing", "\x1b\xff", {}},
-      {"lone escape, then a letter later", "\x1b\xff" "q", {'q'}},
-      {"sequence cut short swallows its bytes", "\x1b[1;\xff" "Z", {0, 'Z'}},
+      {"lone escape, then a letter later",
+       "\x1b\xff"
+       "q",
+       {'q'}},
+      {"sequence cut short swallows its bytes",
+       "\x1b[1;\xff"
+       "Z",
+       {0, 'Z'}},
       {"sequence followed by a letter", "\x1b[Bk", {0, 'k'}},
       {"double escape before a sequence", "\x1b\x1b[A", {0, 0}},
       {"operating-system string", "\x1b]0;TITLE\x07", {0}},
@@ -57,7 +64,10 @@ TEST(KeyDecoder, TableOfInputs) {
       {"umlaut becomes its code page byte", "\xc3\xa4\xc3\x9c", {0x84, 0x9A}},
       {"sharp s", "\xc3\x9f", {0xE1}},
       {"character outside the code page", "\xe2\x82\xac", {0}},
-      {"broken UTF-8", "\xc3" "A", {0, 'A'}},
+      {"broken UTF-8",
+       "\xc3"
+       "A",
+       {0, 'A'}},
       {"UTF-8 cut by the wait", "\xe2\x82\xff", {0}},
       {"NUL", std::string(1, '\0'), {0}},
   };
@@ -103,12 +113,11 @@ TEST(KeyDecoder, SpecialKeysFromTheLibraryGiveZero) {
 
 TEST(Cp437, KnownGlyphs) {
   const std::pair<unsigned char, char32_t> cases[] = {
-      {0x00, U' '},     {0x01, U'\u263A'}, {0x0A, U'\u25D9'}, {0x1B, U'\u2190'},
-      {0x1F, U'\u25BC'}, {'A', U'A'},      {0x7F, U'\u2302'}, {0x81, U'ü'},
-      {0x84, U'ä'},     {0x8E, U'Ä'},      {0x94, U'ö'},      {0x99, U'Ö'},
-      {0x9A, U'Ü'},     {0xE1, U'ß'},      {0xB3, U'│'},      {0xC4, U'─'},
-      {0xDA, U'┌'},     {0xD9, U'┘'},      {0xC9, U'╔'},      {0xBC, U'╝'},
-      {0xB0, U'░'},     {0xDB, U'█'},      {0xF8, U'°'},      {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'\u263A'}, {0x0A, U'\u25D9'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'},
+      {'A', U'A'},  {0x7F, U'\u2302'}, {0x81, U'ü'},      {0x84, U'ä'},      {0x8E, U'Ä'},
+      {0x94, U'ö'}, {0x99, U'Ö'},      {0x9A, U'Ü'},      {0xE1, U'ß'},      {0xB3, U'│'},
+      {0xC4, U'─'}, {0xDA, U'┌'},      {0xD9, U'┘'},      {0xC9, U'╔'},      {0xBC, U'╝'},
+      {0xB0, U'░'}, {0xDB, U'█'},      {0xF8, U'°'},      {0xFF, U'\u00A0'},
   };
   for (const auto& [byte, unicode] : cases) {
     SCOPED_TRACE(static_cast<int>(byte));
@@ -140,10 +149,14 @@ TEST(Cp437, Utf8Encoding) {
 }
 
 TEST(Stream, NoControlByteLeavesRaw) {
-  const std::pair<unsigned char, std::string> cases[] = {
-      {0x00, "?"},           {0x07, "\xe2\x80\xa2"}, {0x0A, "\xe2\x97\x99"},
-      {0x1B, "\xe2\x86\x90"}, {0x7F, "\xe2\x8c\x82"}, {'A', "A"},
-      {0x84, "\xc3\xa4"},     {0xC4, "\xe2\x94\x80"}};
+  const std::pair<unsigned char, std::string> cases[] = {{0x00, "?"},
+                                                         {0x07, "\xe2\x80\xa2"},
+                                                         {0x0A, "\xe2\x97\x99"},
+                                                         {0x1B, "\xe2\x86\x90"},
+                                                         {0x7F, "\xe2\x8c\x82"},
+                                                         {'A', "A"},
+                                                         {0x84, "\xc3\xa4"},
+                                                         {0xC4, "\xe2\x94\x80"}};
   for (const auto& [byte, utf8] : cases) {
     SCOPED_TRACE(static_cast<int>(byte));
     char out[4];

@@ -1,10 +1,11 @@
 // Draws the comparison scene on the real terminal and waits until a key,
 // the end of input or a stop signal ends it.
+#include "runtime/services.h"
+#include "runtime/terminal.h"
+
 #include <cstdio>
 
 #include "demo_scene.h"
-#include "runtime/services.h"
-#include "runtime/terminal.h"
 
 int main() {
   using namespace tromlex;

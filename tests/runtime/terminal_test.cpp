@@ -1,9 +1,7 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <csignal>
+#include "runtime/headless.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +11,8 @@
 #include <vector>
 
 #include "demo_scene.h"
-#include "runtime/headless.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tromlex {
 namespace {
@@ -59,8 +58,8 @@ class TmuxSession {
   bool Start(const std::string& command) {
     std::remove(status_.c_str());
     const std::string wrapped = command + "; echo $? > " + status_;
-    return std::system((Tmux() + " new-session -d -s probe -x 80 -y 25 '" + wrapped + "'").c_str()) ==
-           0;
+    return std::system(
+               (Tmux() + " new-session -d -s probe -x 80 -y 25 '" + wrapped + "'").c_str()) == 0;
   }
   void Command(const std::string& arguments) const { RunShell(Tmux() + " " + arguments); }
   // Captures until the pane holds what is wanted, for at most ten seconds.
@@ -120,9 +119,10 @@ TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {
   // A few colours: the two windows, a colour changed inside one, the frame
   // and the last row.
   const std::string colours = tmux.Capture(true);
-  for (const char* wanted : {"\x1b[93m\x1b[44mGr\xc3\xbc\xc3\x9f" "e", "\x1b[97m\x1b[41m\xc3\x84",
-                             "\x1b[92mgr\xc3\xbcn", "\x1b[90m\xe2\x94\x8c",
-                             "\x1b[96mEnde der Probe"}) {
+  for (const char* wanted : {"\x1b[93m\x1b[44mGr\xc3\xbc\xc3\x9f"
+                             "e",
+                             "\x1b[97m\x1b[41m\xc3\x84", "\x1b[92mgr\xc3\xbcn",
+                             "\x1b[90m\xe2\x94\x8c", "\x1b[96mEnde der Probe"}) {
     EXPECT_NE(colours.find(wanted), std::string::npos) << testing::PrintToString(wanted);
   }
 
