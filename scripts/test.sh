@@ -7,6 +7,11 @@ source scripts/deps.sh
 tromlex_require_packages "${TROMLEX_BUILD_PACKAGES[@]}" "${TROMLEX_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
+echo "== format"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z "*.cpp" "*.h" | xargs -0 clang-format --dry-run --Werror
+fi
+
 run_build() {
   local dir=$1; shift
   echo "== build $dir"
