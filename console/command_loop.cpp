@@ -56,39 +56,35 @@ void Reset(Interactive& m) {
   if (s.run.toTarget) WriteLineEnd(s.run.targetFile);
 }
 
+// Raises or hides one overlay as its flag says; the main window stays the
+// one that is written to.
+void ShowOverlay(Interactive& m, WindowHandle window, bool shown) {
+  if (shown) {
+    m.console.RaiseWindow(window);
+    m.console.SelectWindow(m.windows.mainWindow);
+  } else {
+    m.console.HideWindow(window);
+  }
+}
+
 void ToggleStatus(Interactive& m) {
   RunOptions& run = m.session.run;
   run.statusShown = !run.statusShown;
-  if (run.statusShown) {
-    m.console.RaiseWindow(m.windows.statusWindow);
-    if (!m.session.machine.isModelD) m.console.RaiseWindow(m.windows.plugboardWindow);
-    m.console.SelectWindow(m.windows.mainWindow);
-  } else {
-    m.console.HideWindow(m.windows.statusWindow);
-    m.console.HideWindow(m.windows.plugboardWindow);
-  }
+  ShowOverlay(m, m.windows.statusWindow, run.statusShown);
+  // Model D has no plugboard to show.
+  ShowOverlay(m, m.windows.plugboardWindow, run.statusShown && !m.session.machine.isModelD);
 }
 
 void ToggleWiring(Interactive& m) {
   RunOptions& run = m.session.run;
   run.wiringShown = !run.wiringShown;
-  if (run.wiringShown) {
-    m.console.RaiseWindow(m.windows.wiringWindow);
-    m.console.SelectWindow(m.windows.mainWindow);
-  } else {
-    m.console.HideWindow(m.windows.wiringWindow);
-  }
+  ShowOverlay(m, m.windows.wiringWindow, run.wiringShown);
 }
 
 void ToggleDebug(Interactive& m) {
   RunOptions& run = m.session.run;
   run.debug = !run.debug;
-  if (run.debug) {
-    m.console.RaiseWindow(m.windows.debugWindow);
-    m.console.SelectWindow(m.windows.mainWindow);
-  } else {
-    m.console.HideWindow(m.windows.debugWindow);
-  }
+  ShowOverlay(m, m.windows.debugWindow, run.debug);
 }
 
 enum class LineEnd { kEnter, kEndOfInput, kStop };
