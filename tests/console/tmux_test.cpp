@@ -1,27 +1,16 @@
 // The built program in a real terminal: tmux at 80 x 25.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_pane.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,49 +18,6 @@ std::string Contents(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// A tmux server on a socket of this test alone; killed when the test ends.
-class Pane {
- public:
-  Pane() : socket_("tromlex-console-" + std::to_string(getpid())) {
-    std::ofstream(Config()) << "set -g status off\n";
-  }
-  ~Pane() {
-    Output(Tmux() + " kill-server 2>/dev/null");
-    std::remove(Config().c_str());
-  }
-  bool Start(const std::string& script) {
-    return std::system(
-               (Tmux() + " new-session -d -s e2e -x 80 -y 25 'sh " + script + "'").c_str()) == 0;
-  }
-  void Keys(const std::string& keys) { Output(Tmux() + " send-keys -t e2e -l '" + keys + "'"); }
-  void Enter() { Output(Tmux() + " send-keys -t e2e Enter"); }
-  std::string Capture(bool colours = false) const {
-    return Output(Tmux() + " capture-pane -p -t e2e" + (colours ? " -e" : "") + " 2>/dev/null");
-  }
-  // Polls for at most ten seconds; returns the last capture either way.
-  std::string WaitFor(const std::string& wanted) const {
-    std::string text;
-    for (int i = 0; i < 100; ++i) {
-      text = Capture();
-      if (text.find(wanted) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return text;
-  }
-  bool WaitForEnd() const {
-    for (int i = 0; i < 100; ++i) {
-      if (std::system((Tmux() + " has-session -t e2e 2>/dev/null").c_str()) != 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
- private:
-  std::string Config() const { return testing::TempDir() + socket_ + ".conf"; }
-  std::string Tmux() const { return "tmux -L " + socket_ + " -f " + Config(); }
-  std::string socket_;
-};
 
 // The colour codes in force at a cell of a "capture-pane -e" row: SGR
 // foreground (30-37, 90-97) and background (40-47) as the terminal got them.
@@ -118,13 +64,10 @@ TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string dir = cwd;
   std::remove((dir + "/E2E.TXT").c_str());
-  std::remove((dir + "/e2e.status").c_str());
-  std::ofstream(dir + "/e2e.sh") << "cd '" << dir << "' || exit 99\n"
-                                 << "TERM=tmux-256color LC_ALL=C.UTF-8 '" TROMLEX_PROGRAM
-                                    "' -V100 -ZE2E.TXT\n"
-                                 << "echo $? > e2e.status\n";
-  Pane pane;
-  ASSERT_TRUE(pane.Start(dir + "/e2e.sh"));
+  tromlex::testing::TmuxPane pane;
+  ASSERT_TRUE(pane.Start("TERM=tmux-256color LC_ALL=C.UTF-8 '" +
+                             std::string(tromlex::testing::ProgramBinary()) + "' -V100 -ZE2E.TXT",
+                         dir));
 
   // The title screen must be there at all before anything is typed.
   ASSERT_TRUE(Holds(pane.WaitFor("T R O M L E X"), "Rotor-Chiffriermaschine"));
@@ -166,8 +109,7 @@ TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
   pane.Keys("#");
   ASSERT_TRUE(Holds(pane.WaitFor("Quit (j/n)?"), "Quit (j/n)?"));
   pane.Keys("j");
-  ASSERT_TRUE(pane.WaitForEnd()) << "the program did not end";
-  EXPECT_EQ(Contents(dir + "/e2e.status"), "0\n");
+  ASSERT_EQ(pane.WaitForExitStatus(), "0") << "the program did not end";
   EXPECT_EQ(Contents(dir + "/E2E.TXT"), "ILBDA");
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/program_run.h"
+#include "tests/support/program_run.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,0 +1,114 @@
+#include "tests/support/tmux_pane.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/support/program_run.h"
+
+namespace tromlex::testing {
+
+namespace {
+
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string WithoutLineEnds(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+constexpr const char* kTarget = "pane";  // the session's name
+
+}  // namespace
+
+TmuxPane::TmuxPane(const std::string& extraConfig) {
+  char pattern[] = "/tmp/tromlex-tmux-XXXXXX";
+  if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+  // No status line, so the pane has all 25 rows.
+  std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-size 80x25\n"
+                                     << extraConfig;
+}
+
+TmuxPane::~TmuxPane() {
+  ShellOutput(Tmux() + " kill-server 2>/dev/null");
+  if (!dir_.empty() && std::system(("rm -rf " + Quote(dir_)).c_str()) != 0) {
+  }
+}
+
+std::string TmuxPane::Tmux() const {
+  const std::string socket = dir_.substr(dir_.find_last_of('/') + 1);
+  return "tmux -L " + socket + " -f " + Quote(dir_ + "/tmux.conf");
+}
+
+bool TmuxPane::Start(const std::string& command, const std::string& dir) {
+  if (dir_.empty()) return false;
+  std::remove((dir_ + "/status").c_str());
+  // A shell around the program writes down its exit status: tmux may be slow
+  // to learn it from a pane whose program has ended.
+  const std::string prefix = dir.empty() ? "" : "cd " + Quote(dir) + " && ";
+  const std::string wrapped = prefix + command + "; echo $? > " + Quote(dir_ + "/status");
+  return std::system((Tmux() + " new-session -d -s " + kTarget + " -x 80 -y 25 " + Quote(wrapped))
+                         .c_str()) == 0;
+}
+
+void TmuxPane::Keys(const std::string& text) const {
+  ShellOutput(Tmux() + " send-keys -t " + kTarget + " -l " + Quote(text));
+}
+
+void TmuxPane::Enter() const { ShellOutput(Tmux() + " send-keys -t " + kTarget + " Enter"); }
+
+void TmuxPane::Resize(int columns, int rows) const {
+  ShellOutput(Tmux() + " resize-window -t " + kTarget + " -x " + std::to_string(columns) + " -y " +
+              std::to_string(rows));
+}
+
+std::string TmuxPane::Capture(bool escapes) const {
+  return ShellOutput(Tmux() + " capture-pane -p -t " + kTarget + (escapes ? " -e" : "") +
+                     " 2>/dev/null");
+}
+
+std::string TmuxPane::WaitFor(const std::string& wanted, int seconds) const {
+  std::string text;
+  WaitUntil([&] { return (text = Capture()).find(wanted) != std::string::npos; }, seconds);
+  return text;
+}
+
+std::string TmuxPane::Format(const std::string& format) const {
+  return WithoutLineEnds(
+      ShellOutput(Tmux() + " display-message -p -t " + kTarget + " " + Quote(format)));
+}
+
+int TmuxPane::ProgramPid() const {
+  const std::string shell = Format("#{pane_pid}");
+  if (shell.empty()) return 0;
+  return std::atoi(ShellOutput("pgrep -P " + shell).c_str());
+}
+
+std::string TmuxPane::WaitForExitStatus(int seconds) const {
+  std::string status;
+  WaitUntil(
+      [&] {
+        std::ifstream in(dir_ + "/status");
+        std::getline(in, status);
+        return !status.empty();
+      },
+      seconds);
+  return status;
+}
+
+}  // namespace tromlex::testing

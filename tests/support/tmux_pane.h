@@ -1,0 +1,43 @@
+// A program in a real terminal: one pane of a tmux server of its own, on a
+// private socket, killed when the pane object goes.
+#pragma once
+
+#include <string>
+
+namespace tromlex::testing {
+
+class TmuxPane {
+ public:
+  // extraConfig: further lines for the server's configuration, e.g.
+  // "set -g remain-on-exit on\n" to keep the pane after its program ends.
+  explicit TmuxPane(const std::string& extraConfig = "");
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Runs command (a shell command line) in an 80 x 25 pane, in dir unless it
+  // is empty.
+  bool Start(const std::string& command, const std::string& dir = "");
+  // Types the text as it stands, no key names.
+  void Keys(const std::string& text) const;
+  void Enter() const;
+  void Resize(int columns, int rows) const;
+  // The pane's rows; with escapes, the colour codes as the terminal got them.
+  std::string Capture(bool escapes = false) const;
+  // Captures until the pane holds wanted or the seconds pass; returns the
+  // last capture either way.
+  std::string WaitFor(const std::string& wanted, int seconds = 10) const;
+  // A tmux format expanded for the pane, e.g. "#{alternate_on}".
+  std::string Format(const std::string& format) const;
+  // The program itself, the child of the pane's shell; 0 when there is none.
+  int ProgramPid() const;
+  // The program's exit status once it has ended, or "" when it has not
+  // ended within the seconds.
+  std::string WaitForExitStatus(int seconds = 10) const;
+
+ private:
+  std::string Tmux() const;
+  std::string dir_;  // the socket's name is this directory's
+};
+
+}  // namespace tromlex::testing
