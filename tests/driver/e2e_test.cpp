@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/driver/batch_setup.h"
+#include "tests/support/program_run.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 namespace tromlex {
 namespace {
@@ -41,12 +41,6 @@ Files Snapshot(const fs::path& root) {
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path());
   return files;
-}
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 struct RunResult {
@@ -90,18 +84,18 @@ class Scratch {
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-                  const std::string& program = TROMLEX_BINARY) const {
+                  const std::string& program = testing::ProgramBinary()) const {
     const Files before = Snapshot(Work());
-    WriteBytes(root_ / "keys", keys);
-    std::string command = "cd " + Quote(Work().string()) + " && " + Quote(program);
-    for (const std::string& a : arguments) command += " " + Quote(a);
-    command += " <" + Quote((root_ / "keys").string()) + " >" + Quote((root_ / "screen").string()) +
-               " 2>" + Quote((root_ / "errors").string());
-    const int raw = std::system(command.c_str());
+    testing::RunSpec request;
+    request.program = program;
+    request.args = arguments;
+    request.cwd = Work().string();
+    request.input = keys;
+    const testing::ProgramResult result = testing::RunProgram(request);
     RunResult run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.screen = ReadBytes(root_ / "screen");
-    run.errors = ReadBytes(root_ / "errors");
+    run.status = result.status;
+    run.screen = result.out;
+    run.errors = result.err;
     for (const auto& [name, bytes] : Snapshot(Work())) {
       auto it = before.find(name);
       if (it == before.end() || it->second != bytes) run.changed[name] = bytes;
@@ -281,7 +275,7 @@ TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   Scratch scratch(Files{{"A.TXT", "abc\n"}});
   const fs::path program = scratch.Root() / "bin" / "tromlex";
   fs::create_directories(program.parent_path());
-  fs::copy_file(TROMLEX_BINARY, program);
+  fs::copy_file(testing::ProgramBinary(), program);
   const RunResult without = scratch.Start({"A.TXT"}, "", program.string());
   EXPECT_EQ(without.screen.find("Config-Datei gelesen."), std::string::npos);
 

@@ -68,7 +68,8 @@ bool WaitUntil(const std::function<bool()>& predicate, int seconds) {
 ProgramResult RunProgram(const RunSpec& request) {
   ProgramResult result;
   ScratchDir io;
-  const std::string outName = io / "stdout", errName = io / "stderr";
+  const std::string inName = io / "stdin", outName = io / "stdout", errName = io / "stderr";
+  if (!request.whileRunning) io.Write("stdin", request.input);
   int stdinPipe[2] = {-1, -1};
   if (request.whileRunning && ::pipe(stdinPipe) != 0) return result;
 
@@ -80,7 +81,7 @@ ProgramResult RunProgram(const RunSpec& request) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!request.cwd.empty() && ::chdir(request.cwd.c_str()) != 0) _exit(126);
-    const int in = request.whileRunning ? stdinPipe[0] : ::open("/dev/null", O_RDONLY);
+    const int in = request.whileRunning ? stdinPipe[0] : ::open(inName.c_str(), O_RDONLY);
     const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);

@@ -41,8 +41,10 @@ struct RunSpec {
   std::string cwd;
   // Called with the child's pid and a way to read its stdout so far, while
   // it runs; returns the bytes to give it on stdin (the pipe stays open
-  // until the callback returns). Without one, stdin is /dev/null.
+  // until the callback returns). Without one, stdin is a file that holds
+  // input.
   std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
+  std::string input;
   int timeoutSeconds = 60;
 };
 
