@@ -35,7 +35,6 @@ struct BatchRun {
   const CommandLine& line;
   bool numbered = false;   // numbered targets, all from the first file found
   bool perSource = false;  // one target beside each source
-  std::size_t dirLength = 0;
   std::size_t digitPlace = 0;
   Stamp startStamp;
   bool startTaken = false;
@@ -282,7 +281,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   Console& console = run.console;
 
   if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
-  run.dirLength = DirectoryLength(entry.path);
+  const std::size_t dirLength = DirectoryLength(entry.path);
   OpenRead(sourceFile, entry.path);
   AssignBuffer(sourceFile);
   console.WriteString("Bearbeite ");
@@ -296,10 +295,10 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   if (run.numbered || run.perSource) {
     if (run.numbered) {
       NextNumberedName(options.targetName, run.digitPlace);
-    } else if (!DeriveTargetName(entry.path, run.dirLength, options.targetName)) {
+    } else if (!DeriveTargetName(entry.path, dirLength, options.targetName)) {
       // Checked before the first file; a name can only grow if the file
       // system changed meanwhile.
-      RefuseLongTarget(entry.path, ExtensionStart(entry.path, run.dirLength), ".EMA");
+      RefuseLongTarget(entry.path, ExtensionStart(entry.path, dirLength), ".EMA");
     }
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
