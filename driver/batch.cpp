@@ -101,6 +101,10 @@ bool IsEarlier(const DirEntry& entry, Stamp stamp) {
   return entry.date < stamp.date || (entry.date == stamp.date && entry.time < stamp.time);
 }
 
+void RememberWritten(BatchRun& run, const TextFile& target) {
+  run.written.push_back(FileId{target.device, target.inode});
+}
+
 bool WasWritten(const BatchRun& run, std::uint64_t device, std::uint64_t inode) {
   for (const FileId& id : run.written)
     if (id.device == device && id.inode == inode) return true;
@@ -302,7 +306,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     }
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
-    run.written.push_back(FileId{options.targetFile.device, options.targetFile.inode});
+    RememberWritten(run, options.targetFile);
     console.WriteString(" --> ");
     console.WriteString(options.targetName);
   }
@@ -423,8 +427,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   run.perSource = options.toTarget && !options.singleTarget && options.targetCount == 0;
   CheckBeforeWriting(run);
   WriteHeader(run);
-  if (options.singleTarget && IsOpen(options.targetFile))
-    run.written.push_back(FileId{options.targetFile.device, options.targetFile.inode});
+  if (options.singleTarget && IsOpen(options.targetFile)) RememberWritten(run, options.targetFile);
 
   int missing = 0;
   int cursor = 1;
