@@ -292,9 +292,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   console.WriteString(entry.name);
   if (options.debug && !options.toTarget) {
     console.WriteLine();
-    console.WriteString("Taste... (");
-    console.WriteString("#");
-    console.WriteString(" beendet)");
+    console.WriteString("Taste... (# beendet)");
   }
   if (run.numbered || run.perSource) {
     if (run.numbered) {
