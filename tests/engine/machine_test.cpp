@@ -193,6 +193,19 @@ TEST(PressKey, ModelDIgnoresThePlugboard) {
   EXPECT_EQ(Type(a, text), Type(b, text));
 }
 
+// The reflector's setting place under model D is set and shown like a wheel
+// but takes no part in enciphering.
+TEST(PressKey, ModelDReflectorPlaceChangesNoLetter) {
+  MachineSetup moved = DefaultsOf(Model::D);
+  moved.rings = "QAAA";
+  moved.basic = "KAAA";
+  MachineState a = MakeMachine(DefaultsOf(Model::D)), b = MakeMachine(moved);
+  const std::string text = "DASISTEINLANGERTEXTUEBERDIEWALZENLAGE";
+  EXPECT_EQ(Type(a, text), Type(b, text));
+  EXPECT_EQ(b.position[4], LetterIndex('K'));
+  EXPECT_EQ(Windows(a), Windows(b));
+}
+
 MachineSetup RandomSetup(std::mt19937& rng, Model model, std::string& rings, std::string& basic) {
   MachineSetup s = DefaultsOf(model);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
