@@ -251,18 +251,9 @@ TEST(FaultsOfTheProgram, ConfigurationOfBinaryGarbage) {
 // 64 MiB) goes through in constant memory.
 TEST(FaultsOfTheProgramLarge, OneGibSourceKeepsMemoryFlat) {
   ScratchDir dir;
-  std::string block;
-  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
-  const long long kSize = 1LL << 30, kStep = 64LL << 20;
-  {
-    const int fd = ::open((dir / "BIG.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    for (long long at = 0; at < kSize; at += kStep) {
-      ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
-    }
-    ASSERT_EQ(::ftruncate(fd, kSize), 0);
-    ::close(fd);
-  }
+  const std::string blocks = dir.WriteSparseSource("BIG.TXT", 1LL << 30);
+  ASSERT_FALSE(blocks.empty());
+  const std::string block = blocks.substr(0, blocks.size() / 16);  // one of the 16 blocks
   dir.Write("SMALL.TXT", block);
   const ProgramResult small = RunTromlex({"-ZSMALL.EMA", "SMALL.TXT"}, dir.path());
   const ProgramResult big = RunTromlex({"-ZBIG.EMA", "BIG.TXT"}, dir.path(), 400);

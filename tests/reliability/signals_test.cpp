@@ -57,18 +57,8 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
 // too long to be done before the signal arrives.
 TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
   ScratchDir dir;
-  std::string block;
-  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
-  const long long kSize = 4LL << 30, kStep = 64LL << 20;
-  const int fd = ::open((dir / "BIG.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  std::string all;
-  for (long long at = 0; at < kSize; at += kStep) {
-    ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
-    all += block;
-  }
-  ASSERT_EQ(::ftruncate(fd, kSize), 0);
-  ::close(fd);
+  const std::string all = dir.WriteSparseSource("BIG.TXT", 4LL << 30);
+  ASSERT_FALSE(all.empty());
   dir.Write("ALL.TXT", all);
   RunSpec whole;
   whole.args = {"-ZALL.EMA", "ALL.TXT"};

@@ -56,6 +56,25 @@ void ScratchDir::Backdate(const std::string& name) const {
   ::utimensat(AT_FDCWD, (*this / name).c_str(), old, AT_SYMLINK_NOFOLLOW);
 }
 
+std::string ScratchDir::WriteSparseSource(const std::string& name, long long size) const {
+  std::string block;
+  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
+  const long long kStep = 64LL << 20;
+  const int fd = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return "";
+  std::string all;
+  for (long long at = 0; at < size; at += kStep) {
+    if (::pwrite(fd, block.data(), block.size(), at) != static_cast<ssize_t>(block.size())) {
+      ::close(fd);
+      return "";
+    }
+    all += block;
+  }
+  const bool sized = ::ftruncate(fd, size) == 0;
+  ::close(fd);
+  return sized ? all : "";
+}
+
 bool WaitUntil(const std::function<bool()>& predicate, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {

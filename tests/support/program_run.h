@@ -30,6 +30,11 @@ class ScratchDir {
   // Gives a file an old stamp: a run takes the further matches of a pattern
   // only when they are older than its start.
   void Backdate(const std::string& name) const;
+  // Writes a sparse source of size bytes: a block of text (4 KiB) every
+  // 64 MiB, holes (NUL bytes, which the program drops) between. Returns the
+  // text of all blocks, what the source holds apart from the holes; empty
+  // when the file could not be written.
+  std::string WriteSparseSource(const std::string& name, long long size) const;
 
  private:
   std::string path_;
