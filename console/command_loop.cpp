@@ -204,7 +204,8 @@ void CloseTarget(RunOptions& run) {
 }
 
 void MoveTargetBackToLetter(TextFile& target) {
-  if (!IsOpen(target)) return;
+  // A pipe or a device has taken its letters for good.
+  if (!IsOpen(target) || IsStream(target)) return;
   // Read through the target's own handle: the file may have been renamed or
   // made unreadable by name since it was created.
   std::int64_t position = GetPosition(target);

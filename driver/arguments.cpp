@@ -21,10 +21,13 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 // Appends the characters of an option word from its second one on, as far
 // as they go, then the separating blank.
 void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
-  for (const char* p = word + 1; *p != '\0' && length < kMaxText; ++p) {
+  const char* p = word + 1;
+  for (; *p != '\0' && length < kMaxText; ++p) {
     if (static_cast<unsigned char>(*p) < 32) break;
     line.commandOptions[length++] = *p;
   }
+  if (*p != '\0' && static_cast<unsigned char>(*p) >= 32 && length == kMaxText)
+    line.optionWordCut = true;
   if (length < kMaxText) line.commandOptions[length++] = ' ';
   line.commandOptions[length] = '\0';
 }

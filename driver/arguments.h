@@ -12,6 +12,8 @@ struct CommandLine {
   char commandOptions[kTextSize] = {};
   // What the header shows: the source names as typed, joined by blanks.
   char sourcePattern[kTextSize] = {};
+  // The 81 characters ended inside an option word: its end was dropped.
+  bool optionWordCut = false;
   bool interactive = true;
   bool showVersion = false;
   // The source names stay in the caller's argument vector, which outlives

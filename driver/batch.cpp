@@ -7,9 +7,12 @@
 #include "options/options.h"
 #include "runtime/services.h"
 
+#include <algorithm>
+#include <set>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tromlex {
@@ -21,10 +24,39 @@ constexpr std::uint16_t kMaxNumberedTargets = 999;
 
 struct FileId {
   std::uint64_t device, inode;
+  bool operator<(const FileId& other) const {
+    return device < other.device || (device == other.device && inode < other.inode);
+  }
+  bool operator==(const FileId& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 
-struct Stamp {
-  std::uint16_t date = 0, time = 0;
+FileId IdOf(const DirEntry& entry) { return FileId{entry.device, entry.inode}; }
+
+// The sources of the run, listed once before any file is written: the
+// checks before writing and the run itself read the same list, so no
+// directory is listed twice. A name that matched nothing is looked up again
+// at its turn (an earlier file of the run may have written it).
+struct SourceName {
+  const char* name;
+  std::size_t first = 0, count = 0;  // its matches in SourceSet::entries
+};
+
+struct SourceSet {
+  bool listed = false;
+  Moment start;  // the moment the run started, for the stamp rule
+  std::vector<SourceName> names;
+  std::vector<DirEntry> entries;
+  std::vector<FileId> ids;  // of every entry, sorted
+};
+
+SourceSet sources;
+
+// A target this run has written, and the source it was written from.
+struct WrittenTarget {
+  FileId id;
+  std::string source;
 };
 
 // Everything one batch run keeps between its files.
@@ -36,22 +68,19 @@ struct BatchRun {
   bool numbered = false;   // numbered targets, all from the first file found
   bool perSource = false;  // one target beside each source
   std::size_t digitPlace = 0;
-  Stamp startStamp;
-  bool startTaken = false;
   int filesDone = 0;
+  bool sharedTarget = false;  // a source was passed over for another's target
   // Targets this run has written: never read back as sources, whatever
-  // their stamps say (a name typed without wildcards is taken whatever its
-  // stamp). One entry per target, so memory grows with the number of files,
-  // never with their size.
-  std::vector<FileId> written;
+  // their stamps say, and never written twice. One entry per target, so
+  // memory grows with the number of files, never with their size.
+  std::vector<WrittenTarget> written;
 };
 
-// Both live for the whole run and carry a 4096-byte buffer each.
+// Both live for the whole run and carry a buffer each.
 TextFile sourceFile;
 // The trace-free tables of the text loop, rebuilt by itself when the machine's
 // settings change.
 FastPath fastPath;
-TextFile probeFile;
 
 [[noreturn]] void Refuse(const char* message) {
   std::fprintf(stderr, "%s: %s\n", ProgramName(), message);
@@ -65,69 +94,68 @@ bool HasWildcards(const char* text) {
   return std::strchr(text, '*') != nullptr || std::strchr(text, '?') != nullptr;
 }
 
-// Index of the first "." at or after from, or the end of the text.
+// Where the extension of the name part (from `from` on) begins: its last
+// ".", unless that is the name's first character; the end when it has none.
 std::size_t ExtensionStart(const char* text, std::size_t from) {
-  std::size_t end = TextLength(text);
-  for (std::size_t i = from; i < end; ++i)
-    if (text[i] == '.') return i;
+  const std::size_t end = TextLength(text);
+  for (std::size_t i = end; i > from + 1; --i)
+    if (text[i - 1] == '.') return i - 1;
   return end;
 }
 
 bool IsTypedName(const char* name) { return !HasWildcards(name + DirectoryLength(name)); }
 
-// A name typed without wildcards stands for one file. The search matches it
-// without regard to case, so where brief.txt and brief.TXT both exist it is
-// the one spelt as typed that is meant; otherwise the first that matches.
-bool FindTypedName(const char* name, DirEntry& entry) {
-  if (!ReadFirstEntry(name, entry)) return false;
-  const DirEntry first = entry;
-  const char* typed = name + DirectoryLength(name);
-  do {
-    if (std::strcmp(entry.name, typed) == 0) return true;
-  } while (ReadNextEntry(entry));
-  entry = first;
-  return true;
-}
-
 bool FindFirst(const char* name, DirEntry& entry) {
-  return IsTypedName(name) ? FindTypedName(name, entry) : ReadFirstEntry(name, entry);
+  return IsTypedName(name) ? FindNamedFile(name, entry) : ReadFirstEntry(name, entry);
 }
 
 bool FindNext(const char* name, DirEntry& entry) {
   return !IsTypedName(name) && ReadNextEntry(entry);
 }
 
-bool IsEarlier(const DirEntry& entry, Stamp stamp) {
-  return entry.date < stamp.date || (entry.date == stamp.date && entry.time < stamp.time);
+void ListSources(const CommandLine& line) {
+  sources = SourceSet{};
+  sources.listed = true;
+  sources.start = MomentNow();
+  int cursor = 1;
+  DirEntry entry;
+  for (const char* name = NextSourceName(line, cursor); name != nullptr;
+       name = NextSourceName(line, cursor)) {
+    SourceName source{name, sources.entries.size(), 0};
+    if (FindFirst(name, entry)) {
+      bool first = true;
+      do {
+        // The first match is taken whatever its stamp; the further ones only
+        // when they were there before the run began.
+        if (first || ModifiedBefore(entry, sources.start)) {
+          sources.entries.push_back(entry);
+          sources.ids.push_back(IdOf(entry));
+        }
+        first = false;
+      } while (FindNext(name, entry));
+    }
+    source.count = sources.entries.size() - source.first;
+    sources.names.push_back(source);
+  }
+  std::sort(sources.ids.begin(), sources.ids.end());
 }
 
-void RememberWritten(BatchRun& run, const TextFile& target) {
-  run.written.push_back(FileId{target.device, target.inode});
+bool IsSource(FileId id) { return std::binary_search(sources.ids.begin(), sources.ids.end(), id); }
+
+const DirEntry* SourceWithId(FileId id) {
+  for (const DirEntry& entry : sources.entries)
+    if (IdOf(entry) == id) return &entry;
+  return nullptr;
 }
 
-bool WasWritten(const BatchRun& run, std::uint64_t device, std::uint64_t inode) {
-  for (const FileId& id : run.written)
-    if (id.device == device && id.inode == inode) return true;
-  return false;
+const WrittenTarget* FindWritten(const BatchRun& run, FileId id) {
+  for (const WrittenTarget& target : run.written)
+    if (target.id == id) return &target;
+  return nullptr;
 }
 
-// Whether path names the same file as the one found (links included), so
-// that creating it would empty the source before it is read.
-bool IsSameFile(const char* path, const DirEntry& entry) {
-  if (!FileExists(path)) return false;
-  OpenRead(probeFile, path);
-  bool same = probeFile.device == entry.device && probeFile.inode == entry.inode;
-  CloseFile(probeFile);
-  return same;
-}
-
-[[noreturn]] void RefuseSelfTarget(const char* target, const DirEntry& entry) {
-  std::fprintf(stderr, "%s: Zieldatei und Quelldatei sind dieselbe Datei: \"", ProgramName());
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\" (Quelle \"");
-  WriteEscaped(stderr, entry.path);
-  std::fprintf(stderr, "\")\n");
-  EndProgram(2);
+void RememberWritten(BatchRun& run, const TextFile& target, const char* source) {
+  run.written.push_back(WrittenTarget{FileId{target.device, target.inode}, source});
 }
 
 [[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
@@ -139,10 +167,71 @@ bool IsSameFile(const char* path, const DirEntry& entry) {
   RefusePath("Der Name der Zieldatei w\xC3\xA4re l\xC3\xA4nger als 81 Zeichen:", name);
 }
 
+[[noreturn]] void RefuseSourceAsTarget(const char* target, FileId id, const char* from) {
+  const DirEntry* source = SourceWithId(id);
+  if (from == nullptr || (source != nullptr && std::strcmp(from, source->path) == 0)) {
+    std::fprintf(stderr, "%s: Zieldatei und Quelldatei sind dieselbe Datei: \"", ProgramName());
+  } else {
+    std::fprintf(stderr, "%s: Die Zieldatei von \"", ProgramName());
+    WriteEscaped(stderr, from);
+    std::fprintf(stderr, "\" w\xC3\xA4re eine Quelldatei dieses Laufs: \"");
+  }
+  WriteEscaped(stderr, target);
+  std::fprintf(stderr, "\" (Quelle \"");
+  WriteEscaped(stderr, source != nullptr ? source->path : target);
+  std::fprintf(stderr, "\")\n");
+  EndProgram(2);
+}
+
+// Stops the run before anything is written when target names one of the
+// run's sources (links followed): creating it would empty that source.
+// from is the source the target was named after, if any.
+void RefuseIfSource(const char* target, const char* from) {
+  FileId id{};
+  if (FileIdentity(target, id.device, id.inode) && IsSource(id))
+    RefuseSourceAsTarget(target, id, from);
+}
+
+// Where a source first comes in the run's order.
+std::size_t TurnOf(FileId id) {
+  for (std::size_t k = 0; k < sources.entries.size(); ++k)
+    if (IdOf(sources.entries[k]) == id) return k;
+  return sources.entries.size();
+}
+
+bool IsEncipheredName(const char* path);
+
+// Targets beside their sources, followed through the run in its order. A
+// target that is another source empties that source before it is read,
+// and is refused, with one exception kept from the first releases:
+// enciphering X.TXT over an X.EMA whose turn is still to come (as in
+// "X.TXT X.EMA") writes the ciphertext the run exists to write, and X.EMA
+// is then passed over at its turn as a target of this run.
+void CheckTargetsBesideSources() {
+  std::set<FileId> passedOver;
+  for (std::size_t k = 0; k < sources.entries.size(); ++k) {
+    const DirEntry& entry = sources.entries[k];
+    if (passedOver.count(IdOf(entry)) != 0) continue;
+    char target[kTextSize];
+    const std::size_t pathDirLength = DirectoryLength(entry.path);
+    if (!DeriveTargetName(entry.path, pathDirLength, target))
+      RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
+    FileId id{};
+    if (!FileIdentity(target, id.device, id.inode) || !IsSource(id)) continue;
+    if (IsEncipheredName(target) && TurnOf(id) > k) {
+      passedOver.insert(id);
+      continue;
+    }
+    RefuseSourceAsTarget(target, id, entry.path);
+  }
+}
+
+
 // Everything that would stop the run part-way is checked here, before the
 // first file is written: target names that do not fit, numbered names that
-// cannot be formed, a target that is its own source. The directory search
-// itself refuses found paths that do not fit.
+// cannot be formed, a target that is one of the run's sources. The
+// directory search itself refuses found paths that do not fit; a common
+// target was checked when its option named it.
 void CheckBeforeWriting(BatchRun& run) {
   RunOptions& options = run.session.run;
   if (run.numbered && options.targetCount > kMaxNumberedTargets) {
@@ -154,47 +243,27 @@ void CheckBeforeWriting(BatchRun& run) {
                   static_cast<unsigned>(options.targetCount));
     Refuse(message);
   }
-  if (!run.numbered && !run.perSource) {
-    // Only the found paths matter; the search refuses any that do not fit.
-    int cursor = 1;
-    DirEntry entry;
-    for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
-         name = NextSourceName(run.line, cursor)) {
-      if (!FindFirst(name, entry)) continue;
-      while (FindNext(name, entry)) {
-      }
+  if (run.perSource) CheckTargetsBesideSources();
+  if (!run.numbered) return;
+  // Numbered targets: the repetition uses the first file found only.
+  for (const SourceName& source : sources.names) {
+    if (source.count == 0) continue;
+    const char* name = source.name;
+    const std::size_t dirLength = DirectoryLength(name);
+    char target[kTextSize];
+    std::size_t digitPlace = 0;
+    if (!NumberedBaseName(name, dirLength, target, digitPlace))
+      RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
+    if (HasWildcards(target))
+      RefusePath(
+          "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
+          "er darf kein * und kein ? enthalten:",
+          name);
+    for (unsigned k = 1; k <= options.targetCount; ++k) {
+      NextNumberedName(target, digitPlace);
+      RefuseIfSource(target, nullptr);
     }
     return;
-  }
-  int cursor = 1;
-  DirEntry entry;
-  for (const char* name = NextSourceName(run.line, cursor); name != nullptr;
-       name = NextSourceName(run.line, cursor)) {
-    if (!FindFirst(name, entry)) continue;
-    const std::size_t dirLength = DirectoryLength(name);
-    if (run.numbered) {
-      char target[kTextSize];
-      std::size_t digitPlace = 0;
-      if (!NumberedBaseName(name, dirLength, target, digitPlace))
-        RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
-      if (HasWildcards(target))
-        RefusePath(
-            "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
-            "er darf kein * und kein ? enthalten:",
-            name);
-      for (unsigned k = 1; k <= options.targetCount; ++k) {
-        NextNumberedName(target, digitPlace);
-        if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
-      }
-      return;  // the repetition uses the first file found only
-    }
-    do {
-      char target[kTextSize];
-      const std::size_t pathDirLength = DirectoryLength(entry.path);
-      if (!DeriveTargetName(entry.path, pathDirLength, target))
-        RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
-      if (IsSameFile(target, entry)) RefuseSelfTarget(target, entry);
-    } while (FindNext(name, entry));
   }
 }
 
@@ -279,13 +348,40 @@ void EncipherText(BatchRun& run) {
   }
 }
 
+// A source whose target this run has already written (two sources with one
+// base name, a name given twice) is passed over: a target is never written
+// twice, and the first one's text is kept.
+bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* target) {
+  FileId id{};
+  if (!FileIdentity(target, id.device, id.inode)) return false;
+  const WrittenTarget* earlier = FindWritten(run, id);
+  if (earlier == nullptr) return false;
+  std::fprintf(stderr, "%s: \"", ProgramName());
+  WriteEscaped(stderr, entry.path);
+  std::fprintf(stderr, "\" wird \xC3\xBC" "bersprungen: seine Zieldatei \"");
+  WriteEscaped(stderr, target);
+  std::fprintf(stderr, "\" ist schon aus \"");
+  WriteEscaped(stderr, earlier->source.c_str());
+  std::fprintf(stderr, "\" geschrieben\n");
+  run.sharedTarget = true;
+  return true;
+}
+
 void ProcessSource(BatchRun& run, const DirEntry& entry) {
   Session& session = run.session;
   RunOptions& options = session.run;
   Console& console = run.console;
 
-  if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
   const std::size_t dirLength = DirectoryLength(entry.path);
+  if (run.perSource) {
+    if (!DeriveTargetName(entry.path, dirLength, options.targetName)) {
+      // Checked before the first file; a name can only grow if the file
+      // system changed meanwhile.
+      RefuseLongTarget(entry.path, ExtensionStart(entry.path, dirLength), ".EMA");
+    }
+    if (TargetAlreadyWritten(run, entry, options.targetName)) return;
+  }
+  if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
   OpenRead(sourceFile, entry.path);
   AssignBuffer(sourceFile);
   console.WriteString("Bearbeite ");
@@ -295,16 +391,10 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     console.WriteString("Taste... (# beendet)");
   }
   if (run.numbered || run.perSource) {
-    if (run.numbered) {
-      NextNumberedName(options.targetName, run.digitPlace);
-    } else if (!DeriveTargetName(entry.path, dirLength, options.targetName)) {
-      // Checked before the first file; a name can only grow if the file
-      // system changed meanwhile.
-      RefuseLongTarget(entry.path, ExtensionStart(entry.path, dirLength), ".EMA");
-    }
+    if (run.numbered) NextNumberedName(options.targetName, run.digitPlace);
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
-    RememberWritten(run, options.targetFile);
+    RememberWritten(run, options.targetFile, entry.path);
     console.WriteString(" --> ");
     console.WriteString(options.targetName);
   }
@@ -354,13 +444,22 @@ std::size_t DirectoryLength(const char* pattern) {
   return length;
 }
 
+namespace {
+
+// Whether the name part of path has the extension ".EMA", in any case.
+bool IsEncipheredName(const char* path) {
+  const char* q = path + ExtensionStart(path, DirectoryLength(path));
+  return TextLength(q) == 4 && q[0] == '.' && (q[1] == 'E' || q[1] == 'e') &&
+         (q[2] == 'M' || q[2] == 'm') && (q[3] == 'A' || q[3] == 'a');
+}
+
+}  // namespace
+
 bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
                       char (&targetName)[kTextSize]) {
   const std::size_t p = ExtensionStart(sourcePath, dirLength);
   if (p + 4 > kMaxText) return false;
-  const char* q = sourcePath + p;
-  const bool enciphered = TextLength(q) >= 4 && q[0] == '.' && (q[1] == 'E' || q[1] == 'e') &&
-                          (q[2] == 'M' || q[2] == 'm') && (q[3] == 'A' || q[3] == 'a');
+  const bool enciphered = IsEncipheredName(sourcePath);
   std::memmove(targetName, sourcePath, p);
   std::memcpy(targetName + p, enciphered ? ".TXT" : ".EMA", 4);
   targetName[p + 4] = '\0';
@@ -417,48 +516,77 @@ void EmitLetter(Session& session, Console& console, char letter) {
   WaitForKey(console);
 }
 
+void PrepareSources(const CommandLine& line) { ListSources(line); }
+
+void ForgetSources() { sources = SourceSet{}; }
+
+void RefuseTargetThatIsSource(const char* path) { RefuseIfSource(path, nullptr); }
+
 int RunBatch(Session& session, Console& console, const CommandLine& line) {
   SeedRandom();
   RunOptions& options = session.run;
   BatchRun run(session, console, line);
   run.numbered = options.toTarget && !options.singleTarget && options.targetCount > 0;
   run.perSource = options.toTarget && !options.singleTarget && options.targetCount == 0;
+  // The list is the run's own: a later run lists its sources afresh.
+  struct Forget {
+    ~Forget() { ForgetSources(); }
+  } forget;
+  if (!sources.listed) ListSources(line);
   CheckBeforeWriting(run);
   WriteHeader(run);
-  if (options.singleTarget && IsOpen(options.targetFile)) RememberWritten(run, options.targetFile);
+  if (options.singleTarget && IsOpen(options.targetFile))
+    RememberWritten(run, options.targetFile, "");
 
   int missing = 0;
-  int cursor = 1;
+  if (sources.names.empty()) {
+    // Every source name was lost (an option string cut short took it): a
+    // pattern that matches nothing, not a run that succeeded.
+    ReportNotFound(run, "");
+    ++missing;
+  }
   DirEntry entry;
-  for (const char* name = NextSourceName(line, cursor); name != nullptr;
-       name = NextSourceName(line, cursor)) {
-    if (!FindFirst(name, entry)) {
-      ReportNotFound(run, name);
-      ++missing;
+  for (const SourceName& source : sources.names) {
+    const char* name = source.name;
+    const bool typedName = IsTypedName(name);
+    if (source.count == 0) {
+      // Not there when the run began: perhaps written by it since.
+      if (!FindFirst(name, entry)) {
+        ReportNotFound(run, name);
+        ++missing;
+        continue;
+      }
+      const FileId id = IdOf(entry);
+      if (FindWritten(run, id) != nullptr) {
+        if (typedName) ReportPassedOver(run, entry);
+        continue;
+      }
+      // Another program put it there meanwhile: it is a source like any.
+      if (run.numbered) {
+        NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
+        for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, entry);
+        break;
+      }
+      ProcessSource(run, entry);
       continue;
     }
-    if (!run.startTaken) {
-      FileStampNow(run.startStamp.date, run.startStamp.time);
-      run.startTaken = true;
-    }
-    const bool typedName = IsTypedName(name);
     if (run.numbered) {
       NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
-      for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, entry);
+      const DirEntry first = sources.entries[source.first];
+      for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, first);
       break;
     }
-    bool first = true;
-    do {
-      if (WasWritten(run, entry.device, entry.inode)) {
-        if (typedName) ReportPassedOver(run, entry);
-      } else if (first || IsEarlier(entry, run.startStamp)) {
-        ProcessSource(run, entry);
+    for (std::size_t k = source.first; k < source.first + source.count; ++k) {
+      const DirEntry& found = sources.entries[k];
+      if (FindWritten(run, IdOf(found)) != nullptr) {
+        if (typedName) ReportPassedOver(run, found);
+        continue;
       }
-      first = false;
-    } while (FindNext(name, entry));
+      ProcessSource(run, found);
+    }
   }
   if (options.singleTarget && IsOpen(options.targetFile)) CloseFile(options.targetFile);
-  return missing > 0 ? 1 : 0;
+  return missing > 0 || run.sharedTarget ? 1 : 0;
 }
 
 }  // namespace tromlex

@@ -17,6 +17,15 @@ namespace tromlex {
 // refusals that come before any file is written.
 int RunBatch(Session& session, Console& console, const CommandLine& line);
 
+// Lists the sources of line for the batch run that follows, before any
+// option can create a file: the moment the run starts, for the stamp rule,
+// is taken here. RunBatch lists them itself when this was not called.
+void PrepareSources(const CommandLine& line);
+void ForgetSources();
+// Stops the run (a message, status 2) when path names one of the listed
+// sources, links followed: creating it as a target would empty that source.
+void RefuseTargetThatIsSource(const char* path);
+
 // The one output routine: the letter, or in debug mode the trace line in its
 // place, into the target file or onto the screen.
 void EmitLetter(Session& session, Console& console, char letter);

@@ -53,9 +53,17 @@ struct FirstPassText {
   std::size_t length = 0;
 };
 
+// The form each A option was written in, in the order of the text: the
+// applying pass acts on an option's own form, while its "=" is consumed as
+// the option language says, so letters after it read on as before.
+enum class KeyForm : unsigned char { kChosen, kSameLetters, kGiven };
+
 struct Applier {
   OptionContext& context;
   RedrawSet redraw{};
+  bool textCut = false;  // the text lost characters at its end
+  KeyForm keyForms[kMaxOptionChars] = {};
+  std::size_t keyFormCount = 0, keyFormNext = 0;
 
   MachineState& machine() { return context.machine; }
   RunOptions& run() { return context.run; }
@@ -288,7 +296,13 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   }
   ro.targetName[length] = '\0';
 
+  // A name that the cut of the option string shortened is not the name the
+  // user gave: creating it would write another file.
+  if (length > 0 && textCut && in.AtEnd()) {
+    RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
+  }
   if (length > 0) {
+    if (Batch() && context.checkTarget != nullptr) context.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);
     AssignBuffer(ro.targetFile);
     ro.singleTarget = true;
@@ -302,16 +316,17 @@ void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
   ro.autoKeyMode = 1;
   if (in.Peek() == '1' || in.Peek() == '2')
     ro.autoKeyMode = static_cast<std::uint16_t>(in.Take() - '0');
+  KeyForm form = KeyForm::kChosen;
   if (in.Peek() == '=') {
-    // The "=" stays in the canonical text so that the applying pass acts on
-    // this option's own form.
-    out.Put(in.Take());
+    in.Take();
     ro.sameLetterKeys = true;
-    return;
+    form = KeyForm::kSameLetters;
+  } else if (IsLetter(in.Peek())) {
+    NormaliseLetters(in, out);
+    ro.explicitKey = true;
+    form = KeyForm::kGiven;
   }
-  if (!IsLetter(in.Peek())) return;
-  NormaliseLetters(in, out);
-  ro.explicitKey = true;
+  if (keyFormCount < kMaxOptionChars) keyForms[keyFormCount++] = form;
 }
 
 void Applier::Apply(const CanonicalText& canonical) {
@@ -415,14 +430,19 @@ void Applier::ApplyDelay(Reader& in) {
 // never read as options, and an A without letters takes nothing after it.
 void Applier::ApplyMessageKey(Reader& in) {
   RunOptions& ro = run();
-  if (in.Peek() == '=') {
-    in.Take();
+  // An "A" that the normalising pass did not read as an option (a letter
+  // the plugboard pairs left over) follows what the earlier ones set.
+  const KeyForm form = keyFormNext < keyFormCount ? keyForms[keyFormNext++]
+                       : ro.sameLetterKeys        ? KeyForm::kSameLetters
+                       : ro.explicitKey           ? KeyForm::kGiven
+                                                  : KeyForm::kChosen;
+  if (form == KeyForm::kSameLetters) {
     ro.targetCount = 26;
     ro.toTarget = true;
     ro.singleTarget = false;
     return;
   }
-  if (!IsLetter(in.Peek())) return;
+  if (form != KeyForm::kGiven || !IsLetter(in.Peek())) return;
   ApplyLetters(in, ro.messageKey);
 }
 
@@ -430,6 +450,9 @@ void Applier::ApplyMessageKey(Reader& in) {
 
 RedrawSet ApplyOptions(OptionContext& context, const char* text) {
   Applier applier{context};
+  // Only this text was cut; the defaults a model option applies were not.
+  applier.textCut = context.textCut;
+  context.textCut = false;
   FirstPassText first;
   static_assert(sizeof first.upper == kTextSize);
   applier.RunFirstPass(text != nullptr ? text : "", first);

@@ -44,6 +44,13 @@ struct OptionContext {
   RunOptions& run;
   Console& console;
   WindowHandle plugboardWindow = kNoWindow;
+  // Batch mode: called with a target name before the file is created, to
+  // stop the run when creating it would empty one of its sources.
+  void (*checkTarget)(const char* name) = nullptr;
+  // The next text given to ApplyOptions lost characters at its end (the
+  // command line's option words did not fit): a Z name reaching that end is
+  // refused rather than cut. ApplyOptions clears it.
+  bool textCut = false;
 };
 
 RedrawSet ApplyOptions(OptionContext& context, const char* text);

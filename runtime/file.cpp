@@ -12,6 +12,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ constexpr unsigned char kCtrlZ = 26;
   WriteEscaped(stderr, name);
   std::fprintf(stderr, "\": %s (errno %d)\n", std::strerror(error), error);
   EndProgram(1);
+}
+
+// A stop signal that arrived while a call waited ends the run at once: no
+// waiting call is restarted after one.
+void StopIfSignalled() {
+  const int signal = PendingStopSignal();
+  if (signal != 0) EndProgram(128 + signal);
 }
 
 // The descriptor is given up first so that the cleanup on the way out (which
@@ -48,15 +57,18 @@ void Start(TextFile& file, const char* name, bool writing) {
   file.filePos = 0;
   file.device = 0;
   file.inode = 0;
+  file.stream = false;
   std::snprintf(file.name, sizeof file.name, "%s", name != nullptr ? name : "");
 }
 
 int OpenRetrying(const char* name, int flags) {
   int fd;
-  do {
+  for (;;) {
     fd = ::open(name, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    if (fd >= 0 || errno != EINTR) return fd;
+    // Opening a FIFO for writing waits for its reader.
+    StopIfSignalled();
+  }
 }
 
 // fallbackFlags, when not 0, are tried once more where flags were refused
@@ -75,15 +87,37 @@ void OpenAs(TextFile& file, const char* name, int flags, bool writing, const cha
   if (S_ISDIR(st.st_mode)) FailFile(file, operation, EISDIR);
   file.device = static_cast<std::uint64_t>(st.st_dev);
   file.inode = static_cast<std::uint64_t>(st.st_ino);
+  file.stream = !S_ISREG(st.st_mode);
+}
+
+// After a stop signal a stream (a pipe whose reader has stopped, a FIFO
+// nobody reads) gets only what it takes without waiting; the run is ending
+// and a second wait would never be interrupted.
+void StopWaitingOn(TextFile& file) {
+  const int flags = ::fcntl(file.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 void Flush(TextFile& file) {
   std::size_t done = 0;
+  if (file.stream && PendingStopSignal() != 0) StopWaitingOn(file);
   while (done < file.bufferFill) {
     const ssize_t n = ::write(file.fd, file.buffer + done, file.bufferFill - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      FailFile(file, "Fehler beim Schreiben", errno);
+      const int error = errno;
+      if (error == EINTR && PendingStopSignal() == 0) continue;
+      if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+        if (!file.stream) continue;  // a regular file keeps every letter
+        StopWaitingOn(file);
+        if (error == EINTR) continue;
+        break;  // the stream takes no more; the run is stopping
+      }
+      if (error == EPIPE) {
+        // The reader has gone: the run ends as for the signal that says so.
+        if (PendingStopSignal() == 0) SetPendingStopSignal(SIGPIPE);
+        break;
+      }
+      FailFile(file, "Fehler beim Schreiben", error);
     }
     if (n == 0) FailFile(file, "Fehler beim Schreiben", EIO);
     done += static_cast<std::size_t>(n);
@@ -101,7 +135,11 @@ bool Fill(TextFile& file) {
   for (;;) {
     const ssize_t n = ::read(file.fd, file.buffer, sizeof file.buffer);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A stop signal ends the text here; the caller ends the run.
+      if (errno == EINTR) {
+        if (PendingStopSignal() != 0) return false;
+        continue;
+      }
       FailFile(file, "Fehler beim Lesen", errno);
     }
     file.bufferFill = static_cast<std::size_t>(n);
@@ -144,12 +182,68 @@ void OpenRead(TextFile& file, const char* name) {
   }
 }
 
+[[noreturn]] void RefuseLockedTarget(TextFile& file) {
+  ::close(file.fd);
+  file.fd = -1;
+  RunExitHook();
+  std::fprintf(stderr, "%s: Die Zieldatei wird gerade von einem anderen Lauf geschrieben: \"",
+               ProgramName());
+  WriteEscaped(stderr, file.name);
+  std::fputs("\"\n", stderr);
+  EndProgram(1);
+}
+
 void CreateFile(TextFile& file, const char* name) {
+  constexpr const char* kOperation = "Fehler beim Anlegen";
+  struct stat st {};
+  if (name != nullptr && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A FIFO or a device: written as a stream. Read-write would make this
+    // run a reader of its own pipe, and cutting it means nothing.
+    OpenAs(file, name, O_WRONLY, true, kOperation);
+    if (!file.stream) FailFile(file, kOperation, EAGAIN);  // replaced meanwhile
+    return;
+  }
   // Read-write, so that Back can read what the target holds through this
   // handle; an existing file that may be written but not read is still a
-  // target, written as before (only reading it back would then fail).
-  OpenAs(file, name, O_RDWR | O_CREAT | O_TRUNC, true, "Fehler beim Anlegen",
-         O_WRONLY | O_CREAT | O_TRUNC);
+  // target, written as before (only reading it back would then fail). The
+  // file is emptied only once the lock is held, so a file that another run
+  // is writing is left alone.
+  OpenAs(file, name, O_RDWR | O_CREAT, true, kOperation, O_WRONLY | O_CREAT);
+  if (file.stream) {
+    // The name turned into a FIFO or a device after it was looked at.
+    ::close(file.fd);
+    file.fd = -1;
+    OpenAs(file, name, O_WRONLY, true, kOperation);
+    return;
+  }
+  int rc;
+  do {
+    rc = ::flock(file.fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EWOULDBLOCK) RefuseLockedTarget(file);
+  // A file system without locks still takes the target, unlocked.
+  do {
+    rc = ::ftruncate(file.fd, 0);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) FailFile(file, kOperation, errno);
+}
+
+void CloseQuietly(TextFile& file) {
+  if (!IsOpen(file)) return;
+  if (file.writing) {
+    if (file.stream) StopWaitingOn(file);
+    std::size_t done = 0;
+    while (done < file.bufferFill) {
+      const ssize_t n = ::write(file.fd, file.buffer + done, file.bufferFill - done);
+      if (n < 0 && errno == EINTR && !file.stream) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(file.fd);
+  file.fd = -1;
+  file.bufferFill = 0;
+  file.bufferPos = 0;
 }
 
 void CloseFile(TextFile& file) {
@@ -249,6 +343,7 @@ std::int64_t GetPosition(TextFile& file) {
 void SetPosition(TextFile& file, std::int64_t position) {
   if (!IsOpen(file)) return;
   if (file.writing) Flush(file);
+  if (file.stream) return;  // what a stream was given cannot be taken back
   if (position < 0 || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     FailFile(file, "Fehler beim Positionieren", position < 0 ? EINVAL : errno);
   }
@@ -262,6 +357,7 @@ void TruncateAtPosition(TextFile& file) {
   if (!IsOpen(file)) return;
   const std::int64_t position = GetPosition(file);
   if (file.writing) Flush(file);
+  if (file.stream) return;  // only a regular file has an end to move
   int rc;
   do {
     rc = ::ftruncate(file.fd, static_cast<off_t>(position));
@@ -270,7 +366,7 @@ void TruncateAtPosition(TextFile& file) {
 }
 
 int ReadByteAt(TextFile& file, std::int64_t position) {
-  if (!IsOpen(file) || position < 0) return kEndOfFile;
+  if (!IsOpen(file) || position < 0 || file.stream) return kEndOfFile;
   if (file.writing) Flush(file);
   for (;;) {
     unsigned char byte = 0;
@@ -313,6 +409,8 @@ struct Found {
   std::string name;
   std::uint16_t date, time;
   std::uint64_t device, inode;
+  std::int64_t modifiedSeconds;
+  long modifiedNanoseconds;
 };
 
 struct Search {
@@ -357,7 +455,26 @@ bool FillEntry(DirEntry& entry) {
   entry.time = f.time;
   entry.device = f.device;
   entry.inode = f.inode;
+  entry.modifiedSeconds = f.modifiedSeconds;
+  entry.modifiedNanoseconds = f.modifiedNanoseconds;
   return true;
+}
+
+Found MakeFound(const char* name, const struct stat& st) {
+  Found f{name,
+          0,
+          0,
+          static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<long>(st.st_mtim.tv_nsec)};
+  DosStamp(st.st_mtime, f.date, f.time);
+  return f;
+}
+
+// Whether a name has no extension: no "." after its first character.
+bool HasNoExtension(const unsigned char* s, std::size_t sn) {
+  return sn == 0 || std::memchr(s + 1, '.', sn - 1) == nullptr;
 }
 
 }  // namespace
@@ -369,8 +486,12 @@ bool MatchesWildcard(const char* pattern, const char* name) {
   const std::size_t pn = std::strlen(pattern), sn = std::strlen(name);
   if (Glob(p, pn, s, sn)) return true;
   // "NAME.*" also takes NAME itself, which has no extension at all.
-  return pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && std::strchr(name, '.') == nullptr &&
-         Glob(p, pn - 2, s, sn);
+  if (pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && std::strchr(name, '.') == nullptr &&
+      Glob(p, pn - 2, s, sn))
+    return true;
+  // "NAME." stands for NAME with an empty extension, so "*." takes the names
+  // without one.
+  return pn >= 1 && p[pn - 1] == '.' && HasNoExtension(s, sn) && Glob(p, pn - 1, s, sn);
 }
 
 bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
@@ -395,18 +516,11 @@ bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
     if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
     struct stat st {};
     const std::string full = directory + "/" + d->d_name;
-    // A dangling link is no ordinary file; anything else unreadable is fatal.
-    if (::stat(full.c_str(), &st) != 0) {
-      const int error = errno;
-      if (error == ENOENT || error == ELOOP) continue;
-      ::closedir(dir);
-      Fail("Fehler beim Suchen", full.c_str(), error);
-    }
-    if (!S_ISREG(st.st_mode)) continue;
-    Found f{d->d_name, 0, 0, static_cast<std::uint64_t>(st.st_dev),
-            static_cast<std::uint64_t>(st.st_ino)};
-    DosStamp(st.st_mtime, f.date, f.time);
-    search.found.push_back(std::move(f));
+    // An entry that cannot be examined (a dangling link, a link through a
+    // file, into an unreadable directory or to a name too long) is no
+    // ordinary file, whatever the reason: only the listing failing is fatal.
+    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    search.found.push_back(MakeFound(d->d_name, st));
   }
   ::closedir(dir);
   // std::string compares as unsigned char: byte by byte, as promised.
@@ -424,6 +538,51 @@ bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
 }
 
 bool ReadNextEntry(DirEntry& entry) { return FillEntry(entry); }
+
+bool FindNamedFile(const char* name, DirEntry& entry) {
+  if (name == nullptr || name[0] == '\0') return false;
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash != nullptr ? slash + 1 : name;
+  if (base[0] == '.' || base[0] == '\0') return false;  // hidden, or a directory
+  struct stat st {};
+  const bool there = ::stat(name, &st) == 0;
+  if (there && S_ISREG(st.st_mode)) {
+    search = Search{};
+    search.directory.assign(name, static_cast<std::size_t>(base - name));
+    search.found.push_back(MakeFound(base, st));
+    return FillEntry(entry);
+  }
+  // A directory on the way that may not be searched hides the name from
+  // every lookup: that is a failed search, not a missing file.
+  if (!there && errno == EACCES) Fail("Fehler beim Suchen", name, EACCES);
+  // Another spelling of the name: the directory is listed only now, and
+  // where it may not be listed the name is simply not there.
+  const std::string directory =
+      slash != nullptr ? std::string(name, static_cast<std::size_t>(base - name)) : ".";
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  ::closedir(dir);
+  return ReadFirstEntry(name, entry);
+}
+
+bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (path == nullptr || ::stat(path, &st) != 0) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+Moment MomentNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Moment{static_cast<std::int64_t>(now.tv_sec), static_cast<long>(now.tv_nsec)};
+}
+
+bool ModifiedBefore(const DirEntry& entry, Moment moment) {
+  return entry.modifiedSeconds < moment.seconds ||
+         (entry.modifiedSeconds == moment.seconds && entry.modifiedNanoseconds < moment.nanoseconds);
+}
 
 void FileStampNow(std::uint16_t& date, std::uint16_t& time) {
   DosStamp(std::time(nullptr), date, time);

@@ -30,14 +30,26 @@ struct TextFile {
   std::size_t bufferPos = 0;            // reading: next byte to hand out
   std::int64_t filePos = 0;             // position of buffer[0] in the file
   std::uint64_t device = 0, inode = 0;  // identity, for "never read back a target"
+  // Not a regular file (a FIFO, a terminal, a device): opened for writing
+  // only, never moved, read back or cut.
+  bool stream = false;
 };
 
 bool FileExists(const char* name);
 void AssignBuffer(TextFile& file);  // 4096-byte buffer of its own
 void OpenRead(TextFile& file, const char* name);
-void CreateFile(TextFile& file, const char* name);  // an existing file is emptied
-void CloseFile(TextFile& file);                     // flushes; a failed flush or close is fatal
+// An existing regular file is emptied, but only once this run holds its
+// advisory lock: a file another run is writing is refused (status 1) and
+// left as it is. Anything else that exists (a FIFO, a device) is opened for
+// writing only and written as a stream.
+void CreateFile(TextFile& file, const char* name);
+void CloseFile(TextFile& file);  // flushes; a failed flush or close is fatal
+// For the way out after a stop or a fatal error: writes what is pending where
+// that cannot block (a stream after a stop signal gets what it takes at
+// once) and closes, never failing and never ending the run.
+void CloseQuietly(TextFile& file);
 bool IsOpen(const TextFile& file);
+inline bool IsStream(const TextFile& file) { return file.stream; }
 
 // One character 0-255, or kEndOfFile at the end or at a Ctrl-Z (code 26).
 int ReadChar(TextFile& file);
@@ -61,7 +73,7 @@ void WriteText(TextFile& file, const char* text);
 void WriteLineEnd(TextFile& file);         // carriage return, line feed
 std::int64_t GetPosition(TextFile& file);  // write or read position
 void SetPosition(TextFile& file, std::int64_t position);
-void TruncateAtPosition(TextFile& file);  // cut the file at its position
+void TruncateAtPosition(TextFile& file);  // cut a regular file at its position
 // The byte at position of an open file, read through the file's own handle
 // without moving its position: output still in the buffer is written first,
 // so every byte written so far can be read back, whatever has happened to the
@@ -76,15 +88,35 @@ struct DirEntry {
   std::uint16_t date = 0;     // DOS directory date word
   std::uint16_t time = 0;     // DOS directory time word
   std::uint64_t device = 0, inode = 0;
+  std::int64_t modifiedSeconds = 0;  // the stamp at full resolution
+  long modifiedNanoseconds = 0;
 };
+
+// A moment of the wall clock at full resolution.
+struct Moment {
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+};
+Moment MomentNow();
+// Whether the file was last modified strictly before the moment.
+bool ModifiedBefore(const DirEntry& entry, Moment moment);
 
 // One search at a time: ReadFirstEntry lists, filters and sorts the whole
 // directory, ReadNextEntry hands out the rest. Returns false when nothing
 // (more) matches. A directory that cannot be read is a fatal "Fehler beim
-// Suchen". A path that does not fit its 82-character
-// text is refused with a clear message and exit status 2.
+// Suchen"; an entry that cannot be examined (a link into nowhere, into an
+// unreadable directory, or through a file) is passed over. A path that does
+// not fit its 82-character text is refused with a clear message and exit
+// status 2.
 bool ReadFirstEntry(const char* pattern, DirEntry& entry);
 bool ReadNextEntry(DirEntry& entry);
+// A name without wildcards: looked up by its own name, so a directory that
+// may be searched but not listed still yields it; only when no file has that
+// exact name is the directory listed for one that differs in case alone.
+bool FindNamedFile(const char* name, DirEntry& entry);
+// The identity of whatever path names now (links followed); false when it
+// names nothing.
+bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode);
 void FileStampNow(std::uint16_t& date, std::uint16_t& time);
 // The date and time words of a moment (seconds since 1970) in local time;
 // moments outside 1980-2107 are pinned to the ends of that range.

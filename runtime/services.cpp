@@ -55,7 +55,15 @@ void InstallStopHandlers() {
   // No SA_RESTART: a blocking read must come back with EINTR so that the
   // loop sees the signal at once.
   action.sa_flags = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // SIGPIPE says that the reader of an output has gone: the run ends as for
+  // the others, keeping what its targets hold, instead of dying mid-write.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(signal, &action, nullptr);
+  // A file grown past its size limit is a failed write with its message, not
+  // a silent end.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void SleepMilliseconds(unsigned ms) {

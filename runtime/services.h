@@ -21,10 +21,12 @@ void WriteTextLine(Console& console, const char* text);
 // Reads one key; "#" (after upper-casing) and the end of input halt the program.
 void WaitForKey(Console& console);
 
-// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE), or 0.
 int PendingStopSignal();
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that only record the
-// signal; blocking reads then return and the loops end the run cleanly.
+// Installs handlers for the stop signals that only record the signal;
+// blocking calls then return and the loops end the run cleanly. SIGXFSZ is
+// ignored, so a file over its size limit fails as a write.
 // The terminal and stream backends call it; calling it again is harmless.
 void InstallStopHandlers();
 // For tests: records a stop signal as a handler would, or forgets it (0).
