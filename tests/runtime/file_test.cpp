@@ -270,6 +270,13 @@ TEST(Wildcards, DosRules) {
       {"\x84*", "\x84x", true},
       {"\x84*", "\x8Ex", false},
       {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      // "NAME." is NAME with an empty extension.
+      {"*.", "c", true},
+      {"*.", "c.txt", false},
+      {"*.", "c.", true},
+      {"?.", "c", true},
+      {"c.", "C", true},
+      {"*.", "a.b.c", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " vs " + c.name);
@@ -304,6 +311,32 @@ TEST(Stamps, DosWords) {
   DosStamp(before, expectedDate, expectedTime);
   EXPECT_EQ(date, expectedDate);
   EXPECT_LE(time - expectedTime, 1);
+}
+
+// A further match is taken only when it was modified strictly before the
+// run started, compared at full resolution.
+TEST(Stamps, RuleTakesOnlyWhatWasModifiedBeforeTheMoment) {
+  struct Case {
+    std::int64_t seconds;
+    long nanoseconds;
+    bool before;
+  };
+  const Moment start{1700000000, 500};
+  const Case cases[] = {
+      {1700000000, 499, true},        // a moment before
+      {1700000000, 500, false},       // the very moment the run started
+      {1700000000, 501, false},       // a moment after
+      {1699999999, 999999999, true},  // the second before
+      {1700000001, 0, false},         // the second after
+      {1700000000 - 2, 600, true},    // two seconds before: one DOS step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + "." + std::to_string(c.nanoseconds));
+    DirEntry entry;
+    entry.modifiedSeconds = c.seconds;
+    entry.modifiedNanoseconds = c.nanoseconds;
+    EXPECT_EQ(ModifiedBefore(entry, start), c.before);
+  }
 }
 
 TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {

@@ -1,0 +1,460 @@
+// Batch runs that must never lose a file: targets that are sources, shared
+// targets, links, FIFOs, pipes, stop signals and limits. Each case builds its
+// files in a scratch directory, runs the real program (through bash, for
+// pipes and limits) and checks every byte of every file before and after.
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The table leaves the trailing fields of most cases at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace tromlex::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;  // name -> bytes
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The regular files of a directory tree (links are not followed).
+void Collect(const std::string& root, const std::string& prefix, Files& files) {
+  DIR* dir = ::opendir((root + "/" + prefix).c_str());
+  if (dir == nullptr) return;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    struct stat st {};
+    if (::lstat((root + "/" + relative).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      Collect(root, relative, files);
+    } else if (S_ISREG(st.st_mode)) {
+      std::ifstream in(root + "/" + relative, std::ios::binary);
+      files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  ::closedir(dir);
+}
+
+Files Snapshot(const ScratchDir& dir) {
+  Files files;
+  Collect(dir.path(), "", files);
+  return files;
+}
+
+std::string Wchan(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// The program waits in the kernel at a place named like one of these.
+bool WaitsIn(pid_t pid, const std::vector<std::string>& places) {
+  const std::string at = Wchan(pid);
+  for (const std::string& place : places)
+    if (Contains(at, place)) return true;
+  return false;
+}
+
+const std::vector<std::string> kWriteWait = {"pipe_write"};
+const std::vector<std::string> kOpenWait = {"wait_for_partner", "fifo_open"};
+
+// Text enough to fill any pipe many times over.
+std::string BigText() {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "Der Feind greift im Morgengrauen an. Wetter klar.\n";
+  return text;
+}
+
+const std::string kBig = BigText();
+const std::string kShort = "Geheim\n";
+
+struct Case {
+  const char* what;
+  Files files;        // written first, with a stamp long past
+  std::string setup;  // then this bash script, in the directory
+  std::string run;    // bash script; $T is the program; its status is the run's
+  int status;
+  std::string inErrors;  // part of stderr ("" : stderr empty)
+  // Names whose bytes may change or appear; every other file must stay as
+  // it was, and no other file may appear.
+  std::vector<std::string> written;
+  std::function<void(const ScratchDir&, const ProgramResult&)> check;
+  int signal = 0;                   // sent once the program waits at one of:
+  std::vector<std::string> waitIn;  // kernel wait places
+};
+
+// The ciphertext of a whole source, from a run of its own.
+std::string EncipheredAlone(const std::string& text, const std::string& options = "") {
+  ScratchDir dir;
+  dir.Write("S.TXT", text);
+  RunSpec request;
+  request.args = {"-ZS.EMA", "S.TXT"};
+  if (!options.empty()) request.args.insert(request.args.begin(), options);
+  request.cwd = dir.path();
+  RunProgram(request);
+  return dir.Read("S.EMA");
+}
+
+bool IsPrefixOf(const std::string& part, const std::string& whole) {
+  return whole.compare(0, part.size(), part) == 0;
+}
+
+TEST(BatchSafety, NoRunLosesAFile) {
+  ::setenv("T", ProgramBinary(), 1);
+  const std::string shortCipher = EncipheredAlone(kShort);
+  const std::string bigCipher = EncipheredAlone(kBig);
+  ASSERT_FALSE(shortCipher.empty());
+  ASSERT_GT(bigCipher.size(), 65536u);
+  const std::string longName(200, 'n');
+
+  const std::vector<Case> cases = {
+      // Targets that are sources: refused before anything is written.
+      {"common target is the source",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -Zbrief.txt brief.txt",
+       2,
+       "dieselbe Datei"},
+      {"common target is a link to the source",
+       {{"brief.txt", kShort}},
+       "ln -s brief.txt l.EMA",
+       "exec $T -Zl.EMA brief.txt",
+       2,
+       "dieselbe Datei"},
+      {"common target is a hard link of the source",
+       {{"brief.txt", kShort}},
+       "ln brief.txt h.EMA",
+       "exec $T -Zh.EMA brief.txt",
+       2,
+       "dieselbe Datei"},
+      {"derived target is a link to its source",
+       {{"brief.txt", kShort}},
+       "ln -s brief.txt brief.EMA",
+       "exec $T -Z brief.txt",
+       2,
+       "dieselbe Datei"},
+      {"derived target is another source of the pattern",
+       {{"MEMO.EMA", "ALTE CHIFFRE\n"}, {"MEMO.TXT", kShort}},
+       "",
+       "exec $T -Z '*'",
+       2,
+       "Quelldatei dieses Laufs"},
+      {"derived target is another source named later",
+       {{"MEMO.EMA", "ALTE CHIFFRE\n"}, {"MEMO.TXT", kShort}},
+       "",
+       "exec $T -Z MEMO.EMA MEMO.TXT",
+       2,
+       "Quelldatei dieses Laufs"},
+      {"numbered target is a source",
+       {{"x.txt", kShort}, {"x.002", "ZWEI\n"}},
+       "",
+       "exec $T -Z3 x.txt x.002",
+       2,
+       "dieselbe Datei"},
+      // One target per source, never one target twice.
+      {"the extension follows the last dot",
+       {{"report.v2.txt", kShort}, {"report.v3.txt", kShort}},
+       "",
+       "exec $T -Z 'report.*'",
+       0,
+       "",
+       {"report.v2.EMA", "report.v3.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("report.v2.EMA"), shortCipher);
+         EXPECT_EQ(d.Read("report.v3.EMA").size(), shortCipher.size());
+       }},
+      {"a name given twice",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T -Z a.txt a.txt",
+       1,
+       "\"a.txt\" wird \xC3\xBC"
+       "bersprungen",
+       {"a.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("a.EMA"), shortCipher); }},
+      {"two sources with one base name",
+       {{"memo.orig", kShort}, {"memo.txt", "Anderes\n"}},
+       "",
+       "exec $T -Z 'memo.*'",
+       1,
+       "ist schon aus \"memo.orig\"",
+       {"memo.EMA"},
+       [&](const ScratchDir& d, const ProgramResult& r) {
+         EXPECT_EQ(d.Read("memo.EMA"), shortCipher);
+         EXPECT_TRUE(Contains(r.err, "\"memo.txt\"")) << r.err;
+       }},
+      // Targets that are not regular files.
+      {"a FIFO target nobody opens, SIGINT",
+       {{"big.txt", kBig}},
+       "mkfifo OUT.EMA",
+       "exec $T -ZOUT.EMA big.txt",
+       130,
+       "",
+       {},
+       nullptr,
+       SIGINT,
+       kOpenWait},
+      {"a FIFO target whose reader is idle, SIGTERM",
+       {{"big.txt", kBig}},
+       "mkfifo OUT.EMA; (exec sleep 20 <>OUT.EMA) & echo $! >holder",
+       "exec $T -ZOUT.EMA big.txt",
+       143,
+       "",
+       {"holder"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         // What the FIFO holds is the beginning of the ciphertext.
+         const int fd = ::open((d / "OUT.EMA").c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(fd, 0);
+         std::string held;
+         char buffer[65536];
+         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) held.append(buffer, n);
+         ::close(fd);
+         EXPECT_FALSE(held.empty());
+         EXPECT_TRUE(IsPrefixOf(held, bigCipher));
+         ::kill(std::atoi(d.Read("holder").c_str()), SIGKILL);
+       },
+       SIGTERM,
+       kWriteWait},
+      {"a FIFO target whose reader is idle, SIGHUP",
+       {{"big.txt", kBig}},
+       "mkfifo OUT.EMA; (exec sleep 20 <>OUT.EMA) & echo $! >holder",
+       "exec $T -ZOUT.EMA big.txt",
+       129,
+       "",
+       {"holder"},
+       [](const ScratchDir& d, const ProgramResult&) {
+         ::kill(std::atoi(d.Read("holder").c_str()), SIGKILL);
+       },
+       SIGHUP,
+       kWriteWait},
+      {"standard output as the target, its reader gone",
+       {{"big.txt", kBig}},
+       "",
+       "$T -Z/dev/stdout big.txt | head -c 20 >/dev/null; exit ${PIPESTATUS[0]}",
+       141,
+       ""},
+      {"/dev/null as a target closed by a later Z",
+       {{"src.txt", kShort}},
+       "",
+       "exec $T -Z/dev/null -Zx.EMA src.txt",
+       0,
+       "",
+       {"x.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("x.EMA"), shortCipher); }},
+      // Stop signals while output waits.
+      {"screen output into a pipe nobody reads, SIGINT",
+       {{"big.txt", kBig}},
+       "",
+       "exec $T big.txt > >(exec sleep 20)",
+       130,
+       "",
+       {},
+       nullptr,
+       SIGINT,
+       kWriteWait},
+      {"screen output into a pipe nobody reads, SIGQUIT",
+       {{"big.txt", kBig}},
+       "",
+       "exec $T big.txt > >(exec sleep 20)",
+       131,
+       "",
+       {},
+       nullptr,
+       SIGQUIT,
+       kWriteWait},
+      {"standard output closed over many sources",
+       {},
+       "for i in $(seq 100 399); do echo Text $i >s$i.txt; done",
+       "$T -Z '*.txt' | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}",
+       141,
+       "",
+       {"*.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         // Every target holds what was enciphered into it: a whole text, or
+         // the beginning of the one the run stopped in.
+         for (int i = 100; i < 400; ++i) {
+           const std::string name = "s" + std::to_string(i) + ".EMA";
+           if (!d.Exists(name)) continue;
+           const std::string bytes = d.Read(name);
+           EXPECT_LE(bytes.size(), 10u) << name;
+           for (char ch : bytes) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == '\r' || ch == '\n');
+         }
+       }},
+      {"a file size limit",
+       {{"big.txt", kBig}},
+       "",
+       "ulimit -f 50; exec $T -Zlim.EMA big.txt",
+       1,
+       "Fehler beim Schreiben \"lim.EMA\": File too large",
+       {"lim.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         const std::string bytes = d.Read("lim.EMA");
+         EXPECT_GT(bytes.size(), 0u);
+         EXPECT_TRUE(IsPrefixOf(bytes, bigCipher));
+       }},
+      // The search.
+      {"entries that cannot be examined are passed over",
+       {{"ok.txt", kShort}},
+       "ln -s /etc/passwd/x bad.txt; ln -s " + std::string(300, 'x') +
+           " long.txt; mkdir closed; chmod 0 closed; ln -s closed/x acc.txt",
+       "exec $T -Z '*.txt'",
+       0,
+       "",
+       {"ok.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("ok.EMA"), shortCipher);
+       }},
+      {"a typed name in a directory that may not be listed",
+       {{"d/x.txt", kShort}},
+       "chmod 711 d",
+       "exec $T -Z d/x.txt",
+       0,
+       "",
+       {"d/x.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("d/x.EMA"), shortCipher);
+       }},
+      {"files written just before the run are taken",
+       {},
+       "echo Eins >part1.txt; echo Zwei >part2.txt; echo Drei >part3.txt",
+       "exec $T -Z 'part*.txt'",
+       0,
+       "",
+       {"part1.EMA", "part2.EMA", "part3.EMA"}},
+      {"a further match modified after the run began is not taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "touch -d '+1 hour' p2.txt",
+       "exec $T -Z 'p*.txt'",
+       0,
+       "",
+       {"p1.EMA"}},
+      {"'*.' takes the names without an extension",
+       {{"c", kShort}, {"d.txt", kShort}},
+       "",
+       "exec $T -Z '*.'",
+       0,
+       "",
+       {"c.EMA"}},
+      // Messages.
+      {"a target that cannot be created ends the per-file line first",
+       {{"x.txt", kShort}},
+       "mkdir x.EMA",
+       "exec $T -Z x.txt",
+       1,
+       "Fehler beim Anlegen \"x.EMA\"",
+       {},
+       [](const ScratchDir&, const ProgramResult& r) {
+         ASSERT_FALSE(r.out.empty());
+         EXPECT_EQ(r.out.back(), '\n');
+         EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt --> x.EMA\n")) << r.out;
+       }},
+      {"standard output fails",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T s.txt >/dev/full",
+       1,
+       "No space left on device (errno 28)"},
+      {"a Z name longer than the option string",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T -Z" + longName + " s.txt",
+       2,
+       "l\xC3\xA4nger"},
+      {"a target that another run is writing",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "exec 9>>OUT.EMA; flock -n 9 && (exec sleep 20 9>>OUT.EMA <&-) & sleep 0.2",
+       "exec 9>&-; exec $T -ZOUT.EMA s.txt",
+       1,
+       "gerade von einem anderen Lauf"},
+      {"an option word that lost the source pattern",
+       {},
+       "",
+       "exec $T -" + std::string(85, 'X') + " -h",
+       1,
+       ""},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.files) {
+      const std::size_t slash = name.rfind('/');
+      if (slash != std::string::npos) ::mkdir((dir / name.substr(0, slash)).c_str(), 0755);
+      dir.Write(name, bytes);
+      dir.Backdate(name);
+    }
+    if (!c.setup.empty()) {
+      RunSpec setup;
+      setup.program = "/bin/bash";
+      setup.args = {"-c", c.setup};
+      setup.cwd = dir.path();
+      const ProgramResult made = RunProgram(setup);
+      ASSERT_EQ(made.status, 0) << made.err;
+    }
+    const Files before = Snapshot(dir);
+
+    RunSpec request;
+    request.program = "/bin/bash";
+    request.args = {"-c", c.run};
+    request.cwd = dir.path();
+    // Every run ends long before the helpers that hold its pipes (20 s).
+    request.timeoutSeconds = 10;
+    if (c.signal != 0) {
+      request.whileRunning = [&](pid_t pid, const std::function<std::string()>&) {
+        EXPECT_TRUE(WaitUntil([&] { return WaitsIn(pid, c.waitIn); }, 20))
+            << "never waited; waits in " << Wchan(pid);
+        ::kill(pid, c.signal);
+        return std::string();
+      };
+    }
+    const ProgramResult r = RunProgram(request);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.inErrors.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(Contains(r.err, c.inErrors)) << r.err;
+    }
+    const Files after = Snapshot(dir);
+    const auto mayChange = [&](const std::string& name) {
+      for (const std::string& w : c.written) {
+        if (w == name) return true;
+        if (w == "*.EMA" && name.size() > 4 && name.compare(name.size() - 4, 4, ".EMA") == 0)
+          return true;
+      }
+      return false;
+    };
+    for (const auto& [name, bytes] : before) {
+      if (mayChange(name)) continue;
+      ASSERT_TRUE(after.count(name) != 0) << name << " is gone";
+      EXPECT_EQ(after.at(name), bytes) << name << " was changed";
+    }
+    for (const auto& [name, bytes] : after)
+      if (before.count(name) == 0) {
+        EXPECT_TRUE(mayChange(name)) << name << " was written";
+      }
+    for (const std::string& w : c.written)
+      if (w != "*.EMA" && w != "holder") {
+        EXPECT_TRUE(after.count(w) != 0) << w << " is missing";
+      }
+    if (c.check) c.check(dir, r);
+  }
+}
+
+}  // namespace
+}  // namespace tromlex::testing
