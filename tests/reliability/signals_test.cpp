@@ -17,7 +17,8 @@ struct Signal {
   const char* name;
   int number;
 };
-constexpr Signal kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+constexpr Signal kSignals[] = {
+    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
 
 TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
   for (const Signal& signal : kSignals) {
@@ -50,6 +51,30 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
     const std::string target = dir.Read("OUT.EMA");
     EXPECT_EQ(target.size(), 13u) << target;
     for (char ch : target) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << target;
+  }
+}
+
+// The key wait of debug mode on the screen reads the terminal without Enter
+// and echo; a stop signal there gives the terminal back as it was.
+TEST(StopSignals, DebugKeyWaitGivesTheTerminalBack) {
+  for (const Signal& signal : kSignals) {
+    SCOPED_TRACE(signal.name);
+    ScratchDir dir;
+    dir.Write("s.txt", "Angriff\n");
+    TmuxPane pane;
+    // The pane's shell writes down the status and the terminal modes after.
+    ASSERT_TRUE(pane.Start(std::string(ProgramBinary()) + " -D s.txt; echo $? >rc; stty -a >modes",
+                           dir.path()));
+    const std::string screen = pane.WaitFor("Taste...", 15);
+    ASSERT_NE(screen.find("Taste..."), std::string::npos) << screen;
+    const int pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal.number), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !dir.Read("modes").empty(); }, 15));
+    EXPECT_EQ(dir.Read("rc"), std::to_string(128 + signal.number) + "\n");
+    const std::string modes = " " + dir.Read("modes");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
   }
 }
 
