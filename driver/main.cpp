@@ -8,6 +8,7 @@
 #include "runtime/terminal.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace tromlex;
 // file's buffer inline and the console its window stores.
 Session session;
 CommandLine line;
-char programPath[kTextSize];
+std::string programPath;
 
 void WriteVersion(Console& console) {
   const char* text = kBanner.data();
@@ -35,7 +36,7 @@ int RunBatchMode() {
   if (line.showVersion) {
     WriteVersion(console);
   } else {
-    status = RunProgram(session, console, line, programPath);
+    status = RunProgram(session, console, line, programPath.c_str());
   }
   backend.Restore();
   if (!backend.OutputOk() && status == 0) {
@@ -56,7 +57,7 @@ int RunInteractiveMode() {
     return 2;
   }
   static Console console(backend);
-  int status = RunProgram(session, console, line, programPath);
+  int status = RunProgram(session, console, line, programPath.c_str());
   backend.Restore();
   return status;
 }
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
     ScanArguments(argc, argv, line);
-    ProgramPath(argc > 0 ? argv[0] : "tromlex", programPath, sizeof programPath);
+    programPath = ProgramPath(argc > 0 ? argv[0] : "tromlex");
   } catch (const ProgramExit& exit) {
     return exit.status;
   }

@@ -27,22 +27,67 @@ class FileSource : public ByteSource {
 
 }  // namespace
 
-bool ConfigFileName(char (&path)[kPathSize]) {
-  std::size_t length = strnlen(path, kPathSize - 1);
-  std::size_t nameStart = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    if (path[i] == '/') nameStart = i + 1;
-  std::size_t cut = length;
-  for (std::size_t i = nameStart; i < length; ++i) {
-    if (path[i] == '.') {
-      cut = i;
-      break;
-    }
+std::string ConfigFileName(const std::string& programPath) {
+  const std::size_t slash = programPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = programPath.find('.', nameStart);
+  return programPath.substr(0, dot == std::string::npos ? programPath.size() : dot) + ".CFG";
+}
+
+std::string FindConfigFile(const std::string& programPath) {
+  if (const char* named = EnvironmentValue("TROMLEX_CONFIG")) return named;
+  const std::string beside = ConfigFileName(programPath);
+  if (FileExists(beside.c_str())) return beside;
+  const char* configHome = EnvironmentValue("XDG_CONFIG_HOME");
+  std::string base;
+  if (configHome != nullptr && configHome[0] != '\0') {
+    base = configHome;
+  } else if (const char* home = EnvironmentValue("HOME"); home != nullptr && home[0] != '\0') {
+    base = std::string(home) + "/.config";
+  } else {
+    return "";
   }
-  if (cut + 4 > kPathSize - 1) return false;
-  std::memcpy(path + cut, ".CFG", 4);
-  path[cut + 4] = '\0';
-  return true;
+  const std::string user = base + "/tromlex/tromlex.cfg";
+  return FileExists(user.c_str()) ? user : "";
+}
+
+std::string BuiltInConfigText() {
+  static const char* const kWheelNames[kLibraryWheels] = {"I",
+                                                          "II",
+                                                          "III",
+                                                          "IV",
+                                                          "V",
+                                                          "VI",
+                                                          "VII",
+                                                          "VIII",
+                                                          "I (Modell D)",
+                                                          "II (Modell D)",
+                                                          "III (Modell D)",
+                                                          "Beta",
+                                                          "Gamma"};
+  static const char* const kReflectorNames[kLibraryReflectors] = {"Modell D", "B", "C", "B duenn",
+                                                                  "C duenn"};
+  const WheelSet& wheels = BuiltInWheelSet();
+  std::string text =
+      "# Tromlex: die eingebaute Walzentabelle, als Config-Datei ausgeschrieben.\n"
+      "# Zeilen mit # am Anfang und leere Zeilen zaehlen nicht. Jede andere Zeile\n"
+      "# ist eine Datenzeile: ihre Tabelle steht nach dem ersten \" (26 Zeichen).\n"
+      "# Datenzeilen 1-13: die Walzen 1-13, Zeile 14: die Kerben (zwei je Walze,\n"
+      "# @ fuer keine), Zeilen 15-19: die Umkehrwalzen 0-4.\n";
+  for (int w = 1; w <= kLibraryWheels; ++w) {
+    text += "Walze " + std::to_string(w) + " " + kWheelNames[w - 1] + " \"";
+    text.append(wheels.wheelWiring[w], 26);
+    text += "\"\n";
+  }
+  text += "Kerben \"";
+  text.append(wheels.notchLetters, 26);
+  text += "\"\n";
+  for (int r = 0; r < kLibraryReflectors; ++r) {
+    text += "Umkehrwalze " + std::to_string(r) + " " + kReflectorNames[r] + " \"";
+    text.append(wheels.reflectorWiring[r], 26);
+    text += "\"\n";
+  }
+  return text;
 }
 
 void ReadTableLine(const char* line, std::size_t length, char (&entry)[26]) {
@@ -90,20 +135,16 @@ void ReadWheelConfig(ByteSource& source, WheelSet& wheels) {
 }
 
 void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
-  char name[kPathSize] = {};
-  std::size_t length = strnlen(programPath, kPathSize);
-  if (length < kPathSize) std::memcpy(name, programPath, length);
-  if (length >= kPathSize || !ConfigFileName(name))
-    RefusePath("Der Pfad der Config-Datei passt nicht in 81 Zeichen:", programPath);
+  const std::string name = FindConfigFile(programPath != nullptr ? programPath : "");
   configRead = false;
-  if (!FileExists(name)) {
+  if (name.empty()) {
     wheels = BuiltInWheelSet();
     return;
   }
   wheels = WheelSet{};
-  static TextFile file;  // its 4096-byte buffer stays off the stack
+  static TextFile file;  // its buffer stays off the stack
   AssignBuffer(file);
-  OpenRead(file, name);
+  OpenRead(file, name.c_str());
   FileSource source(file);
   ReadWheelConfig(source, wheels);
   CloseFile(file);

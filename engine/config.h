@@ -1,4 +1,5 @@
-// The wheel configuration file beside the program: <program>.CFG.
+// The wheel configuration file: named by TROMLEX_CONFIG, beside the program
+// (<program>.CFG), or $XDG_CONFIG_HOME/tromlex/tromlex.cfg.
 //
 // Data lines 1-13 fill the wheel wirings, 14 the notch letters, 15-19 the
 // reflectors; comments ("#" first) and empty lines are skipped. Nothing in the
@@ -8,6 +9,7 @@
 #include "engine/machine.h"
 
 #include <cstddef>
+#include <string>
 
 namespace tromlex {
 
@@ -22,10 +24,19 @@ class ByteSource {
   virtual int Next() = 0;
 };
 
-// Replaces the extension of the file-name part of path with ".CFG" (or
-// appends it). Returns false, leaving path unchanged, when the result would
-// not fit into kPathSize.
-bool ConfigFileName(char (&path)[kPathSize]);
+// The program path with the extension of its file-name part (from its first
+// ".") replaced by ".CFG", or ".CFG" appended. Paths have no length limit.
+std::string ConfigFileName(const std::string& programPath);
+
+// The configuration file to read, or "" for the built-in library: the file
+// TROMLEX_CONFIG names when it is set (set but empty: none), else the file
+// beside the program when it exists, else $XDG_CONFIG_HOME/tromlex/tromlex.cfg
+// ($HOME/.config when XDG_CONFIG_HOME is unset or empty) when it exists.
+std::string FindConfigFile(const std::string& programPath);
+
+// The built-in library written out as a configuration file, which read back
+// gives the built-in machine exactly.
+std::string BuiltInConfigText();
 
 // Copies the table text of a configuration line into entry: from after the
 // first double quote or control character, up to the next control character
@@ -35,8 +46,9 @@ void ReadTableLine(const char* line, std::size_t length, char (&entry)[26]);
 // Fills wheels (which the caller has zeroed) from the file's bytes.
 void ReadWheelConfig(ByteSource& source, WheelSet& wheels);
 
-// Start-up: reads <program>.CFG when it exists, else copies the built-in
-// library. configRead tells whether the file was read.
+// Start-up: reads the file FindConfigFile names, else copies the built-in
+// library. configRead tells whether a file was read. A file that
+// TROMLEX_CONFIG names and that cannot be opened is a file error (status 1).
 void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead);
 
 }  // namespace tromlex

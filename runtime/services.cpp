@@ -57,7 +57,8 @@ void InstallStopHandlers() {
   action.sa_flags = 0;
   // SIGPIPE says that the reader of an output has gone: the run ends as for
   // the others, keeping what its targets hold, instead of dying mid-write.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+    sigaction(signal, &action, nullptr);
   // A file grown past its size limit is a failed write with its message, not
   // a silent end.
   struct sigaction ignore {};
@@ -148,18 +149,13 @@ void WriteEscaped(std::FILE* out, const char* text) {
   EndProgram(2);
 }
 
-void ProgramPath(const char* argv0, char* path, std::size_t size) {
-  if (path == nullptr || size == 0) return;
+std::string ProgramPath(const char* argv0) {
   char resolved[PATH_MAX];
   const char* found = realpath("/proc/self/exe", resolved);
   if (found == nullptr) found = argv0 != nullptr ? argv0 : "";
-  if (std::strlen(found) >= size) {
-    char message[80];
-    std::snprintf(message, sizeof message,
-                  "Der Programmpfad ist länger als %zu Zeichen:", size - 1);
-    RefusePath(message, found);
-  }
-  std::snprintf(path, size, "%s", found);
+  return found;
 }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 }  // namespace tromlex

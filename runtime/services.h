@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace tromlex {
 
@@ -50,10 +51,12 @@ void SeedRandom();
 void SeedRandom(std::uint32_t seed);   // a fixed sequence, for tests
 unsigned RandomBelow(unsigned bound);  // uniform in 0 .. bound-1, no modulo bias
 
-// The real path of the running program (falls back to argument 0). A path
-// that does not fit size-1 characters is never cut: the run stops with a
-// message and exit status 2.
-void ProgramPath(const char* argv0, char* path, std::size_t size);
+// The real path of the running program (falls back to argument 0), of any
+// length.
+std::string ProgramPath(const char* argv0);
+
+// The value of an environment variable, or nullptr when it is not set.
+const char* EnvironmentValue(const char* name);
 
 // Stops the run with "<program>: <message> "<path>"" on stderr and exit
 // status 2, for paths that do not fit their text.

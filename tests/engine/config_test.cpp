@@ -50,23 +50,13 @@ TEST(ConfigFileName, ReplacesOrAppendsExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    char path[kPathSize] = {};
-    std::strcpy(path, c.in);
-    ASSERT_TRUE(ConfigFileName(path));
-    EXPECT_STREQ(path, c.out);
+    EXPECT_EQ(ConfigFileName(c.in), c.out);
   }
 }
 
-TEST(ConfigFileName, RefusesNamesThatDoNotFit) {
-  char path[kPathSize] = {};
-  std::string longName(78, 'p');  // 78 + ".CFG" = 82 characters: one too many
-  std::strcpy(path, longName.c_str());
-  EXPECT_FALSE(ConfigFileName(path));
-  EXPECT_EQ(std::string(path), longName);
-  longName.pop_back();
-  std::strcpy(path, longName.c_str());
-  EXPECT_TRUE(ConfigFileName(path));
-  EXPECT_EQ(std::strlen(path), 81u);
+TEST(ConfigFileName, LongPathsAreKeptWhole) {
+  const std::string program = "/" + std::string(300, 'p') + "/tromlex";
+  EXPECT_EQ(ConfigFileName(program), program + ".CFG");
 }
 
 TEST(ReadTableLine, Forms) {
@@ -224,16 +214,92 @@ TEST_F(LoadWheelSetTest, FileWithoutDataLinesEmptiesEveryTable) {
   }
 }
 
-TEST_F(LoadWheelSetTest, OverlongPathIsRefusedNotCut) {
+// A program installed under a long path still finds the file beside it.
+TEST_F(LoadWheelSetTest, LongProgramPathFindsItsFile) {
+  const std::string program = dir_ + "/" + std::string(150, 'p');
+  std::ofstream(program + ".CFG") << "I \"bdfhjlcprtxvznyeiwgakmusqo\"\n";
   WheelSet w{};
   bool read = false;
-  const std::string path = "/" + std::string(78, 'p');  // 79 + ".CFG" does not fit
-  try {
-    LoadWheelSet(path.c_str(), w, read);
-    FAIL() << "an overlong configuration path was accepted";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, 2);
+  LoadWheelSet(program.c_str(), w, read);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(Entry(w.wheelWiring[1]), "BDFHJLCPRTXVZNYEIWGAKMUSQO");
+  std::remove((program + ".CFG").c_str());
+}
+
+// Where the file is looked for, in order; a named file that is missing is a
+// file error, never a quiet fall-back.
+TEST_F(LoadWheelSetTest, SearchOrder) {
+  const std::string named = dir_ + "/named.cfg", home = dir_ + "/home";
+  const std::string xdg = dir_ + "/xdg";
+  ASSERT_EQ(std::system(("mkdir -p " + xdg + "/tromlex " + home + "/.config/tromlex").c_str()), 0);
+  std::ofstream(named) << "I \"NNNNNNNNNNNNNNNNNNNNNNNNNN\"\n";
+  std::ofstream(program_ + ".CFG") << "I \"PPPPPPPPPPPPPPPPPPPPPPPPPP\"\n";
+  std::ofstream(xdg + "/tromlex/tromlex.cfg") << "I \"XXXXXXXXXXXXXXXXXXXXXXXXXX\"\n";
+  std::ofstream(home + "/.config/tromlex/tromlex.cfg") << "I \"HHHHHHHHHHHHHHHHHHHHHHHHHH\"\n";
+  struct Case {
+    const char* what;
+    const char* config;   // TROMLEX_CONFIG; nullptr: unset
+    bool beside;          // the file beside the program is there
+    const char* xdgHome;  // XDG_CONFIG_HOME; nullptr: unset
+    char wheel;           // the first letter of wheel 1; 0: the built-in library
+  };
+  const std::string missing = dir_ + "/missing.cfg";
+  const Case cases[] = {
+      {"named", named.c_str(), true, xdg.c_str(), 'N'},
+      {"named but empty: built in", "", true, xdg.c_str(), 0},
+      {"beside the program", nullptr, true, xdg.c_str(), 'P'},
+      {"XDG_CONFIG_HOME", nullptr, false, xdg.c_str(), 'X'},
+      {"HOME/.config", nullptr, false, nullptr, 'H'},
+      {"XDG_CONFIG_HOME empty: HOME/.config", nullptr, false, "", 'H'},
+  };
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.config != nullptr)
+      setenv("TROMLEX_CONFIG", c.config, 1);
+    else
+      unsetenv("TROMLEX_CONFIG");
+    if (c.xdgHome != nullptr)
+      setenv("XDG_CONFIG_HOME", c.xdgHome, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    const std::string beside = program_ + ".CFG";
+    if (!c.beside) std::rename(beside.c_str(), (beside + ".away").c_str());
+    WheelSet w{};
+    bool read = false;
+    LoadWheelSet(program_.c_str(), w, read);
+    if (!c.beside) std::rename((beside + ".away").c_str(), beside.c_str());
+    EXPECT_EQ(read, c.wheel != 0);
+    EXPECT_EQ(w.wheelWiring[1][0], c.wheel != 0 ? c.wheel : 'E');
   }
+  setenv("TROMLEX_CONFIG", missing.c_str(), 1);
+  WheelSet w{};
+  bool read = false;
+  try {
+    LoadWheelSet(program_.c_str(), w, read);
+    ADD_FAILURE() << "a missing named file was passed over";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  unsetenv("TROMLEX_CONFIG");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The example file the program writes is the built-in library exactly.
+TEST(BuiltInConfigText, ReadsBackAsTheBuiltInLibrary) {
+  const std::string text = BuiltInConfigText();
+  struct StringSource : ByteSource {
+    const std::string& t;
+    std::size_t i = 0;
+    explicit StringSource(const std::string& text) : t(text) {}
+    int Next() override { return i < t.size() ? static_cast<unsigned char>(t[i++]) : -1; }
+  } source(text);
+  WheelSet w{};
+  ReadWheelConfig(source, w);
+  EXPECT_EQ(std::memcmp(&w, &BuiltInWheelSet(), sizeof w), 0) << text;
 }
 
 }  // namespace
