@@ -2,6 +2,7 @@
 
 #include "runtime/services.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tromlex {
@@ -14,8 +15,17 @@ bool IsSourceIndex(const CommandLine& line, int k) {
   if (k > line.optionsEnd) return true;
   if (k == line.optionsEnd) return false;
   const char* argument = line.arguments[k];
-  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0) return false;
-  return !IsOptionWord(argument);
+  // "-" alone names standard input; every other "--word" is a long option.
+  return std::strcmp(argument, "-") == 0 || !IsOptionWord(argument);
+}
+
+// The long options there are; any other "--word" was meant as one, and read
+// as one-letter options it would silently change the settings.
+[[noreturn]] void RefuseLongOption(const char* argument) {
+  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
+  WriteEscaped(stderr, argument);
+  std::fprintf(stderr, "\" (die Optionen zeigt \"%s --help\")\n", ProgramName());
+  EndProgram(2);
 }
 
 // Appends the characters of an option word from its second one on, as far
@@ -84,11 +94,19 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       line.optionsEnd = k;
       break;
     }
+    if (std::strcmp(argument, "-") == 0) continue;  // standard input, a source
     if (std::strcmp(argument, "--version") == 0) {
       line.showVersion = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       line.interactive = false;
+      line.longHelp = true;
       AppendWord(line, length, "-h");
+    } else if (std::strcmp(argument, "--quiet") == 0) {
+      line.quiet = true;
+    } else if (std::strcmp(argument, "--print-config") == 0) {
+      line.printConfig = true;
+    } else if (argument[0] == '-' && argument[1] == '-') {
+      RefuseLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;

@@ -16,6 +16,11 @@ struct CommandLine {
   bool optionWordCut = false;
   bool interactive = true;
   bool showVersion = false;
+  bool longHelp = false;     // --help: the usage text and the POSIX additions
+  bool quiet = false;        // --quiet: no header, report or per-file lines
+  bool printConfig = false;  // --print-config: the built-in library as a file
+  // No source name and no terminal on standard input: it is the source.
+  bool standardInputImplied = false;
   // The source names stay in the caller's argument vector, which outlives
   // the run; SourceName walks them in command-line order.
   int argumentCount = 0;
@@ -26,7 +31,9 @@ struct CommandLine {
 
 // Fills line from arguments 1 .. count-1. A source name longer than 81
 // characters is refused (message on stderr, exit status 2) before anything
-// else happens, since it could be neither opened nor shown uncut.
+// else happens, since it could be neither opened nor shown uncut; so is a
+// word beginning with "--" that is no long option (--help, --version,
+// --quiet, --print-config).
 void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 
 // The next source name at or after argument index cursor, or nullptr when

@@ -8,10 +8,10 @@
 #include "runtime/services.h"
 
 #include <algorithm>
-#include <set>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +69,8 @@ struct BatchRun {
   bool perSource = false;  // one target beside each source
   std::size_t digitPlace = 0;
   int filesDone = 0;
+  bool quiet = false;         // no header, report or per-file lines
+  bool filter = false;        // standard input to standard output, the text alone
   bool sharedTarget = false;  // a source was passed over for another's target
   // Targets this run has written: never read back as sources, whatever
   // their stamps say, and never written twice. One entry per target, so
@@ -105,12 +107,21 @@ std::size_t ExtensionStart(const char* text, std::size_t from) {
 
 bool IsTypedName(const char* name) { return !HasWildcards(name + DirectoryLength(name)); }
 
+bool IsStandardInput(const char* name) { return std::strcmp(name, "-") == 0; }
+
 bool FindFirst(const char* name, DirEntry& entry) {
+  if (IsStandardInput(name)) {
+    entry = DirEntry{};
+    std::memcpy(entry.name, "-", 2);
+    std::memcpy(entry.path, "-", 2);
+    // Taken whatever its stamp, as a typed name is.
+    return StandardInputIdentity(entry.device, entry.inode);
+  }
   return IsTypedName(name) ? FindNamedFile(name, entry) : ReadFirstEntry(name, entry);
 }
 
 bool FindNext(const char* name, DirEntry& entry) {
-  return !IsTypedName(name) && ReadNextEntry(entry);
+  return !IsStandardInput(name) && !IsTypedName(name) && ReadNextEntry(entry);
 }
 
 void ListSources(const CommandLine& line) {
@@ -119,8 +130,9 @@ void ListSources(const CommandLine& line) {
   sources.start = MomentNow();
   int cursor = 1;
   DirEntry entry;
-  for (const char* name = NextSourceName(line, cursor); name != nullptr;
-       name = NextSourceName(line, cursor)) {
+  const char* implied = line.standardInputImplied ? "-" : nullptr;
+  for (const char* name = implied != nullptr ? implied : NextSourceName(line, cursor);
+       name != nullptr; name = implied != nullptr ? nullptr : NextSourceName(line, cursor)) {
     SourceName source{name, sources.entries.size(), 0};
     if (FindFirst(name, entry)) {
       bool first = true;
@@ -226,7 +238,6 @@ void CheckTargetsBesideSources() {
   }
 }
 
-
 // Everything that would stop the run part-way is checked here, before the
 // first file is written: target names that do not fit, numbered names that
 // cannot be formed, a target that is one of the run's sources. The
@@ -306,6 +317,14 @@ void StopIfAsked(BatchRun& run) {
   EndProgram(128 + signal);
 }
 
+// A filter's line ends are single line feeds.
+std::size_t DropCarriageReturns(char* text, std::size_t length) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    if (text[i] != '\r') text[kept++] = text[i];
+  return kept;
+}
+
 // Without debug mode nothing reads the trace line, so the text loop takes
 // the source a buffer at a time through the fast path, straight from the
 // source's buffer. What it writes is what the letter-by-letter loop writes.
@@ -316,8 +335,10 @@ void EncipherTextFast(BatchRun& run) {
   const unsigned char* bytes = nullptr;
   for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
     if (n > kFileBufferSize) n = kFileBufferSize;
-    const std::size_t length =
+    std::size_t length =
         EncipherText(fastPath, session.machine, bytes, n, cipher, options.toTarget);
+    if (options.toTarget && options.targetFile.lineFeedOnly)
+      length = DropCarriageReturns(cipher, length);
     SkipRead(sourceFile, n);
     if (options.toTarget) {
       WriteBytes(options.targetFile, cipher, length);
@@ -358,7 +379,9 @@ bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* targ
   if (earlier == nullptr) return false;
   std::fprintf(stderr, "%s: \"", ProgramName());
   WriteEscaped(stderr, entry.path);
-  std::fprintf(stderr, "\" wird \xC3\xBC" "bersprungen: seine Zieldatei \"");
+  std::fprintf(stderr,
+               "\" wird \xC3\xBC"
+               "bersprungen: seine Zieldatei \"");
   WriteEscaped(stderr, target);
   std::fprintf(stderr, "\" ist schon aus \"");
   WriteEscaped(stderr, earlier->source.c_str());
@@ -382,12 +405,18 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     if (TargetAlreadyWritten(run, entry, options.targetName)) return;
   }
   if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
-  OpenRead(sourceFile, entry.path);
+  if (IsStandardInput(entry.path)) {
+    OpenStandardInput(sourceFile);
+  } else {
+    OpenRead(sourceFile, entry.path);
+  }
   AssignBuffer(sourceFile);
-  console.WriteString("Bearbeite ");
-  console.WriteString(entry.name);
+  if (!run.quiet) {
+    console.WriteString("Bearbeite ");
+    console.WriteString(entry.name);
+  }
   if (options.debug && !options.toTarget) {
-    console.WriteLine();
+    if (!run.quiet) console.WriteLine();
     console.WriteString("Taste... (# beendet)");
   }
   if (run.numbered || run.perSource) {
@@ -395,10 +424,12 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
     RememberWritten(run, options.targetFile, entry.path);
-    console.WriteString(" --> ");
-    console.WriteString(options.targetName);
+    if (!run.quiet) {
+      console.WriteString(" --> ");
+      console.WriteString(options.targetName);
+    }
   }
-  console.WriteLine();
+  if (!run.quiet || (options.debug && !options.toTarget)) console.WriteLine();
   if (options.autoKeyMode != 0) ApplyMessageKey(session, console);
   EncipherText(run);
   if (!options.toTarget) {
@@ -415,6 +446,15 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
 // screen; the further matches of a pattern are passed over silently, as the
 // stamp rule does.
 void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
+  if (run.quiet) {
+    std::fprintf(stderr,
+                 "%s: \xC3\x9C"
+                 "bersprungen: \"",
+                 ProgramName());
+    WriteEscaped(stderr, entry.name);
+    std::fprintf(stderr, "\" (in diesem Lauf geschriebene Zieldatei)\n");
+    return;
+  }
   run.console.WriteString(
       "\x9A"
       "bersprungen: ");
@@ -424,6 +464,12 @@ void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
 }
 
 void ReportNotFound(BatchRun& run, const char* name) {
+  if (run.quiet) {
+    std::fprintf(stderr, "%s: Fehler: Quelldatei nicht gefunden: \"", ProgramName());
+    WriteEscaped(stderr, name);
+    std::fprintf(stderr, "\"\n");
+    return;
+  }
   if (run.line.sourceCount <= 1) {
     WriteTextLine(run.console, "Fehler: Quelldatei nicht gefunden.");
     return;
@@ -533,8 +579,30 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     ~Forget() { ForgetSources(); }
   } forget;
   if (!sources.listed) ListSources(line);
+  bool readsStandardInput = false;
+  for (const SourceName& source : sources.names)
+    readsStandardInput = readsStandardInput || IsStandardInput(source.name);
+  if (readsStandardInput) {
+    if (run.numbered && options.targetCount > 1)
+      Refuse(
+          "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: h\xC3\xB6"
+          "chstens eine "
+          "nummerierte Zieldatei.");
+    if (run.perSource)
+      Refuse(
+          "Die Standardeingabe hat keinen Namen f\xC3\xBCr eine Zieldatei daneben; "
+          "-Zname nennt eine.");
+  }
+  // A filter: the text of standard input alone onto standard output, in
+  // the form of a target file with single line feeds.
+  run.filter = !options.toTarget && sources.names.size() == 1 && readsStandardInput;
+  if (run.filter) {
+    OpenStandardOutput(options.targetFile);
+    options.toTarget = options.singleTarget = true;
+  }
+  run.quiet = line.quiet || run.filter;
   CheckBeforeWriting(run);
-  WriteHeader(run);
+  if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))
     RememberWritten(run, options.targetFile, "");
 

@@ -1,13 +1,16 @@
 #include "driver/arguments.h"
 #include "driver/program.h"
+#include "engine/config.h"
 #include "options/banner.h"
 #include "options/session.h"
 #include "runtime/console.h"
+#include "runtime/file.h"
 #include "runtime/services.h"
 #include "runtime/stream.h"
 #include "runtime/terminal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,7 +36,14 @@ int RunBatchMode() {
   static StreamBackend backend;
   static Console console(backend);
   int status = 0;
-  if (line.showVersion) {
+  if (line.printConfig) {
+    const std::string text = BuiltInConfigText();
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      console.WriteString(text.data() + at, end - at);
+      console.WriteLine();
+    }
+  } else if (line.showVersion) {
     WriteVersion(console);
   } else {
     status = RunProgram(session, console, line, programPath.c_str());
@@ -72,7 +82,14 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
+  // Without a source name and without a terminal to type on, the program is
+  // a filter of standard input, as tr and sed are.
+  if (line.interactive && line.sourceCount == 0 && !StandardInputIsTerminal()) {
+    line.interactive = false;
+    line.standardInputImplied = true;
+    std::memcpy(line.sourcePattern, "-", 2);
+  }
   // The version goes out on the stream whatever the mode would have been.
-  if (line.showVersion || !line.interactive) return RunBatchMode();
+  if (line.showVersion || line.printConfig || !line.interactive) return RunBatchMode();
   return RunInteractiveMode();
 }

@@ -32,6 +32,7 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
       context.checkTarget = RefuseTargetThatIsSource;
     }
     context.textCut = line.optionWordCut;
+    context.longHelp = line.longHelp;
     ApplyOptions(context, line.commandOptions);
     BuildWheelTables(session.machine, session.wheels);
     if (session.run.interactive) return RunInteractive(session, console);

@@ -359,6 +359,7 @@ void Applier::Apply(const CanonicalText& canonical) {
         break;
       case 'H':
         ShowUsage(context.console, run().interactive);
+        if (context.longHelp) ShowPosixAdditions(context.console);
         if (Batch()) Halt();
         break;
       case 'A':

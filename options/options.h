@@ -51,12 +51,17 @@ struct OptionContext {
   // command line's option words did not fit): a Z name reaching that end is
   // refused rather than cut. ApplyOptions clears it.
   bool textCut = false;
+  // H came from --help: the POSIX additions follow the usage text.
+  bool longHelp = false;
 };
 
 RedrawSet ApplyOptions(OptionContext& context, const char* text);
 
 // The usage text, in the form of the current mode.
 void ShowUsage(Console& console, bool interactive);
+// The POSIX additions (standard input, --, the long options), after the
+// usage text of --help.
+void ShowPosixAdditions(Console& console);
 
 // The labelled settings block and the 13-entry plugboard pair list; both write
 // at the current output position of the current window.

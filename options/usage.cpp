@@ -66,4 +66,20 @@ void ShowUsage(Console& console, bool interactive) {
   }
 }
 
+// What the program adds to the usage text on POSIX, in its style.
+void ShowPosixAdditions(Console& console) {
+  for (const char* line : {
+           "",
+           "Zus\x84tzlich:",
+           " -            Quelldatei ist die Standardeingabe; ohne Quelldatei auch,",
+           "              wenn die Eingabe kein Terminal ist. Ohne Z geht nur der",
+           "              chiffrierte Text auf die Standardausgabe.",
+           " --           Ende der Optionen, danach nur Quelldateien",
+           " --quiet      Batch ohne Kopf, Einstellungen und Dateizeilen",
+           " --version    Programmversion",
+           " --print-config  die eingebaute Walzentabelle als Config-Datei",
+       })
+    WriteTextLine(console, line);
+}
+
 }  // namespace tromlex

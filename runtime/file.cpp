@@ -58,6 +58,7 @@ void Start(TextFile& file, const char* name, bool writing) {
   file.device = 0;
   file.inode = 0;
   file.stream = false;
+  file.lineFeedOnly = false;
   std::snprintf(file.name, sizeof file.name, "%s", name != nullptr ? name : "");
 }
 
@@ -228,6 +229,45 @@ void CreateFile(TextFile& file, const char* name) {
   if (rc != 0) FailFile(file, kOperation, errno);
 }
 
+namespace {
+
+// The standard descriptors are duplicated, so that closing the file never
+// closes them under the rest of the program.
+void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name,
+                  const char* operation) {
+  if (IsOpen(file)) CloseFile(file);
+  Start(file, name, writing);
+  const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) Fail(operation, name, errno);
+  file.fd = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
+  file.device = static_cast<std::uint64_t>(st.st_dev);
+  file.inode = static_cast<std::uint64_t>(st.st_ino);
+  file.stream = !S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void OpenStandardInput(TextFile& file) {
+  OpenStandard(file, STDIN_FILENO, false, "Standardeingabe", "Fehler beim Öffnen");
+}
+
+void OpenStandardOutput(TextFile& file) {
+  OpenStandard(file, STDOUT_FILENO, true, "Standardausgabe", "Fehler beim Anlegen");
+  file.lineFeedOnly = true;
+}
+
+bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 void CloseQuietly(TextFile& file) {
   if (!IsOpen(file)) return;
   if (file.writing) {
@@ -331,7 +371,7 @@ void WriteText(TextFile& file, const char* text) {
 }
 
 void WriteLineEnd(TextFile& file) {
-  WriteChar(file, '\r');
+  if (!file.lineFeedOnly) WriteChar(file, '\r');
   WriteChar(file, '\n');
 }
 
@@ -580,8 +620,8 @@ Moment MomentNow() {
 }
 
 bool ModifiedBefore(const DirEntry& entry, Moment moment) {
-  return entry.modifiedSeconds < moment.seconds ||
-         (entry.modifiedSeconds == moment.seconds && entry.modifiedNanoseconds < moment.nanoseconds);
+  return entry.modifiedSeconds < moment.seconds || (entry.modifiedSeconds == moment.seconds &&
+                                                    entry.modifiedNanoseconds < moment.nanoseconds);
 }
 
 void FileStampNow(std::uint16_t& date, std::uint16_t& time) {

@@ -33,6 +33,9 @@ struct TextFile {
   // Not a regular file (a FIFO, a terminal, a device): opened for writing
   // only, never moved, read back or cut.
   bool stream = false;
+  // Line ends are a single line feed (standard output as a filter's target),
+  // not the carriage return and line feed of target files.
+  bool lineFeedOnly = false;
 };
 
 bool FileExists(const char* name);
@@ -44,6 +47,14 @@ void OpenRead(TextFile& file, const char* name);
 // writing only and written as a stream.
 void CreateFile(TextFile& file, const char* name);
 void CloseFile(TextFile& file);  // flushes; a failed flush or close is fatal
+// The program's standard input as a source, and its standard output as a
+// target (its line ends a single line feed); the descriptors are the
+// program's own and are given up on close.
+void OpenStandardInput(TextFile& file);
+void OpenStandardOutput(TextFile& file);
+// The identity of standard input; false when it is closed.
+bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode);
+bool StandardInputIsTerminal();
 // For the way out after a stop or a fatal error: writes what is pending where
 // that cannot block (a stream after a stop signal gets what it takes at
 // once) and closes, never failing and never ending the run.

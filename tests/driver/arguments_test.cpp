@@ -50,8 +50,10 @@ TEST(ScanArguments, OptionWordsSourceNamesAndMode) {
       {{"/H", "x"}, "H", false, {"x"}},
       {{"-M4H"}, "M4H", true, {}},
       {{"--help"}, "h", false, {}},
-      {{"-"}, "", true, {}},
-      {{"-", "-M4"}, " M4", true, {}},
+      {{"-"}, "", false, {"-"}},  // standard input
+      {{"-", "-M4"}, "M4", false, {"-"}},
+      {{"--quiet", "-M4", "x"}, "M4", false, {"x"}},
+      {{"--print-config"}, "", true, {}},
       {{"/ZOUT.TXT", "/home/me/x.txt", "//x"}, "ZOUT.TXT", false, {"/home/me/x.txt", "//x"}},
       {{"-D", "--", "-x.txt", "/UB"}, "D", false, {"-x.txt", "/UB"}},
       {{"-M4\tGABC", "-D"}, "M4 D", true, {}},
@@ -70,6 +72,24 @@ TEST(ScanArguments, OptionWordsSourceNamesAndMode) {
     EXPECT_EQ(s.line.sourceCount, static_cast<int>(c.sources.size()));
     EXPECT_FALSE(s.line.showVersion);
   }
+}
+
+// Any other word beginning with "--" was meant as a long option: read as
+// one-letter options it would change the settings (--verbose: V, R, B, ...).
+TEST(ScanArguments, UnknownLongOptionsAreRefused) {
+  for (const char* word : {"--verbose", "--model=M4", "--Help", "---", "--quiet=1"}) {
+    SCOPED_TRACE(word);
+    Scanned s;
+    try {
+      Scan(s, {"-M4", word, "x.txt"});
+      ADD_FAILURE() << "accepted";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 2);
+    }
+  }
+  Scanned s;
+  Scan(s, {"--", "--verbose"});
+  EXPECT_EQ(Sources(s.line), std::vector<std::string>{"--verbose"});
 }
 
 TEST(ScanArguments, VersionWordIsNoOptionAndNoSource) {

@@ -84,9 +84,11 @@ class Scratch {
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-                  const std::string& program = testing::ProgramBinary()) const {
+                  const std::string& program = testing::ProgramBinary(),
+                  bool keyboard = false) const {
     const Files before = Snapshot(Work());
     testing::RunSpec request;
+    request.stdinTerminal = keyboard;
     request.program = program;
     request.args = arguments;
     request.cwd = Work().string();
@@ -140,6 +142,7 @@ struct GoldenCase {
   int status;
   std::function<void(const RunResult&)> check;  // what the eye must not have to find
   Stamps stamps = {};
+  bool keyboard = false;  // standard input is a terminal, as a user's would be
 };
 
 const std::string kText = "Hallo, Welt!\nDas ist ein Test.\n";
@@ -236,7 +239,7 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
       {"help", {}, {"-h"}, "", 0, nullptr},
       {"help_with_source_creates_named_target",
        {{"A.TXT", kText}},
-       {"--help", "-ZOUT", "A.TXT"},
+       {"-h", "-ZOUT", "A.TXT"},
        "",
        0,
        nullptr},
@@ -259,12 +262,13 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
        2,
        nullptr},
       {"refuse_long_source", {}, {std::string(82, 's')}, "", 2, nullptr},
-      {"interactive_needs_terminal", {}, {"-M4"}, "", 2, nullptr},
+      // With a keyboard but no screen; without a keyboard it is a filter.
+      {"interactive_needs_terminal", {}, {"-M4"}, "", 2, nullptr, {}, true},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch(c.files, c.stamps);
-    const RunResult run = scratch.Start(c.arguments, c.keys);
+    const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard);
     EXPECT_EQ(run.status, c.status) << run.errors;
     CompareWithGolden(c.name, run);
     if (c.check && !HasFailure()) c.check(run);

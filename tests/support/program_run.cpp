@@ -97,10 +97,20 @@ ProgramResult RunProgram(const RunSpec& request) {
   for (const std::string& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  int terminal = -1;
+  std::string terminalName;
+  if (request.stdinTerminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return result;
+    terminalName = ::ptsname(terminal);
+  }
+
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!request.cwd.empty() && ::chdir(request.cwd.c_str()) != 0) _exit(126);
-    const int in = request.whileRunning ? stdinPipe[0] : ::open(inName.c_str(), O_RDONLY);
+    const int in = request.stdinTerminal  ? ::open(terminalName.c_str(), O_RDWR | O_NOCTTY)
+                   : request.whileRunning ? stdinPipe[0]
+                                          : ::open(inName.c_str(), O_RDONLY);
     const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
@@ -136,6 +146,7 @@ ProgramResult RunProgram(const RunSpec& request) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (terminal >= 0) ::close(terminal);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.peakRssKb = usage.ru_maxrss;
   result.out = ReadFile(outName);

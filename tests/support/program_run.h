@@ -50,6 +50,9 @@ struct RunSpec {
   // input.
   std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
   std::string input;
+  // Standard input is a terminal (a pseudo-terminal nobody types on), for
+  // the cases that hang on whether there is a keyboard.
+  bool stdinTerminal = false;
   int timeoutSeconds = 60;
 };
 
