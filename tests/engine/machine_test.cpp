@@ -169,15 +169,22 @@ TEST(PressKey, TraceLines) {
     Model model;
     const char* trace;
     char out;
+    const char* plugs = "";
   };
   const Case cases[] = {
       {Model::M3, " A [AAB] A>DDF:S:SEC<B = B", 'B'},
       {Model::M4, "A [AAB] A>DDFC:K:SSEC<B = B", 'B'},
       {Model::D, " A [AAB] J>RZW:P:BEP<H = H", 'H'},
+      // A plug on the way in and out: the letter after "<" is the lamp's
+      // before the plugboard, the one after "=" the lamp's after it.
+      {Model::M3, " A [AAB] B>FSS:F:DCB<A = B", 'B', "AB"},
+      {Model::M4, "A [AAB] B>FSSK:C:FDCB<A = B", 'B', "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
-    MachineState m = MakeMachine(DefaultsOf(c.model));
+    MachineSetup setup = DefaultsOf(c.model);
+    setup.plugs = c.plugs;
+    MachineState m = MakeMachine(setup);
     TraceLine t{};
     EXPECT_EQ(IndexLetter(PressKey(m, t, 0)), c.out);
     EXPECT_EQ(TraceText(t), c.trace);
