@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/program_run.h"
 
@@ -121,15 +122,17 @@ int TmuxPane::ProgramPid() const {
 }
 
 std::string TmuxPane::WaitForExitStatus(int seconds) const {
-  std::string status;
+  // The status is there once its whole line is: the shell may have opened
+  // the file and not yet written to it.
+  std::string line;
   WaitUntil(
       [&] {
         std::ifstream in(dir_ + "/status");
-        std::getline(in, status);
-        return !status.empty();
+        line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !line.empty() && line.back() == '\n';
       },
       seconds);
-  return status;
+  return line.empty() || line.back() != '\n' ? "" : WithoutLineEnds(line);
 }
 
 ::testing::AssertionResult Shows(const TmuxPane& pane, const std::vector<std::string>& wanted,
