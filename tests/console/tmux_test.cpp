@@ -54,11 +54,8 @@ CellColour ColourAt(const std::string& capture, int row, int column) {
   return CellColour{-1, -1};
 }
 
-bool Holds(const std::string& text, const std::string& wanted) {
-  return text.find(wanted) != std::string::npos;
-}
-
 TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
+  using tromlex::testing::Shows;
   ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0) << "tmux is needed for this test";
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -70,44 +67,45 @@ TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
                          dir));
 
   // The title screen must be there at all before anything is typed.
-  ASSERT_TRUE(Holds(pane.WaitFor("T R O M L E X"), "Rotor-Chiffriermaschine"));
+  ASSERT_TRUE(Shows(pane, {"T R O M L E X", "Rotor-Chiffriermaschine"}));
   pane.Keys(" ");
-  ASSERT_TRUE(Holds(pane.WaitFor("#:Quit"), "1:Status  2:Intern"));
+  ASSERT_TRUE(Shows(pane, {"#:Quit", "1:Status  2:Intern"}));
 
   // All at once: keys typed during a lamp delay are read after it.
   pane.Keys("helloX-");
-  std::string screen = pane.WaitFor("- H E L L O \xe2\x94\x82");
-  EXPECT_TRUE(Holds(screen, "- H E L L O \xe2\x94\x82")) << screen;
-  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << screen;
+  EXPECT_TRUE(Shows(pane, {"- H E L L O \xe2\x94\x82", "- I L B D A \xe2\x94\x82"}));
 
   pane.Keys("1");
-  screen = pane.WaitFor("Modell       : 3");
-  EXPECT_TRUE(Holds(screen, "Walzenlage   : 123")) << screen;
+  EXPECT_TRUE(Shows(pane, {"Modell       : 3", "Walzenlage   : 123"}));
 
   // Colours: an unlit lamp in light grey on blue, a wheel frame's top row in
-  // light blue.
-  const std::string colours = pane.Capture(true);
-  // Lamp Q: row 14, column 24; the left wheel frame's top: row 4, column 31.
-  const CellColour lamp = ColourAt(colours, 13, 23);
+  // light blue. Lamp Q: row 14, column 24; the left wheel frame's top: row 4,
+  // column 31.
+  CellColour lamp, frame;
+  const std::string colours = pane.WaitForScreen(
+      [&](const std::string& capture) {
+        lamp = ColourAt(capture, 13, 23);
+        frame = ColourAt(capture, 3, 30);
+        return lamp.foreground == 37 && lamp.background == 44 && frame.foreground == 94 &&
+               (frame.background == 49 || frame.background == 40);
+      },
+      10, true);
   EXPECT_EQ(lamp.foreground, 37) << colours;
   EXPECT_EQ(lamp.background, 44) << colours;
-  const CellColour frame = ColourAt(colours, 3, 30);
   EXPECT_EQ(frame.foreground, 94) << colours;
   EXPECT_TRUE(frame.background == 49 || frame.background == 40) << colours;
 
+  // Set up as M4: four wheel frames, and the tapes keep their letters.
   pane.Keys("/M4");
   pane.Enter();
-  screen = pane.WaitFor("Modell       : 4");
-  EXPECT_TRUE(Holds(screen, "Walzenlage   : B123")) << screen;
-  EXPECT_TRUE(Holds(screen,
-                    "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 "
-                    "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"))
-      << screen;
-  EXPECT_TRUE(Holds(screen, "- I L B D A \xe2\x94\x82")) << "the tapes keep their letters\n"
-                                                         << screen;
+  EXPECT_TRUE(
+      Shows(pane, {"Modell       : 4", "Walzenlage   : B123",
+                   "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 "
+                   "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90 \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90",
+                   "- I L B D A \xe2\x94\x82"}));
 
   pane.Keys("#");
-  ASSERT_TRUE(Holds(pane.WaitFor("Quit (j/n)?"), "Quit (j/n)?"));
+  ASSERT_TRUE(Shows(pane, {"Quit (j/n)?"}));
   pane.Keys("j");
   ASSERT_EQ(pane.WaitForExitStatus(), "0") << "the program did not end";
   EXPECT_EQ(Contents(dir + "/E2E.TXT"), "ILBDA");

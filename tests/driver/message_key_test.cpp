@@ -39,10 +39,15 @@ TEST(MessageKey, WrittenKeyDeciphersToTheKeyTwiceAndSetsTheWheels) {
       {"A1", 0, nullptr},
       {"M4 A2", 4, nullptr},
       {"MD A1", 0, nullptr},
+      // A given key wins over the same-letter keys of the numbered targets,
+      // in either order of the two options.
+      {"A1= A1XYZ", 0, "XYZ"},
+      {"M4 A2QRST A2=", 4, "QRST"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     BatchSetup setup(c.options);
+    setup.session.run.toTarget = false;  // onto the screen, even with numbered targets
     const MachineState before = setup.session.machine;
     const std::size_t n = static_cast<std::size_t>(before.wheelCount);
     ApplyMessageKey(setup.session, setup.console);

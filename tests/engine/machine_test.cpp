@@ -169,15 +169,22 @@ TEST(PressKey, TraceLines) {
     Model model;
     const char* trace;
     char out;
+    const char* plugs = "";
   };
   const Case cases[] = {
       {Model::M3, " A [AAB] A>DDF:S:SEC<B = B", 'B'},
       {Model::M4, "A [AAB] A>DDFC:K:SSEC<B = B", 'B'},
       {Model::D, " A [AAB] J>RZW:P:BEP<H = H", 'H'},
+      // A plug on the way in and out: the letter after "<" is the lamp's
+      // before the plugboard, the one after "=" the lamp's after it.
+      {Model::M3, " A [AAB] B>FSS:F:DCB<A = B", 'B', "AB"},
+      {Model::M4, "A [AAB] B>FSSK:C:FDCB<A = B", 'B', "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
-    MachineState m = MakeMachine(DefaultsOf(c.model));
+    MachineSetup setup = DefaultsOf(c.model);
+    setup.plugs = c.plugs;
+    MachineState m = MakeMachine(setup);
     TraceLine t{};
     EXPECT_EQ(IndexLetter(PressKey(m, t, 0)), c.out);
     EXPECT_EQ(TraceText(t), c.trace);
@@ -288,6 +295,41 @@ TEST(StepBack, FirstCommandAfterStart) {
   MachineState n = MakeMachine(s);
   StepBack(n);
   EXPECT_EQ(Windows(n), "ZEZ");
+}
+
+// A key with the middle wheel at a notch turns the middle and left wheels on;
+// Back turns both back at either notch of a two-notch wheel (VI, VII, VIII:
+// Z and M).
+TEST(StepBack, UndoesADoubleStepAtEitherNotch) {
+  struct Case {
+    const char* name;
+    Model model;
+    Word middle;        // the library wheel in the middle slot
+    const char* basic;  // leftmost slot first
+    const char* afterKey;
+  };
+  const Case cases[] = {
+      {"M3 wheel II at E", Model::M3, 2, "AEA", "BFB"},
+      {"M3 wheel VI at Z", Model::M3, 6, "AZA", "BAB"},
+      {"M3 wheel VI at M", Model::M3, 6, "AMA", "BNB"},
+      {"M3 wheel VII at M", Model::M3, 7, "AMA", "BNB"},
+      {"M4 wheel VI at M", Model::M4, 6, "AAMA", "BNB"},
+      {"M4 wheel VIII at M", Model::M4, 8, "AAMA", "BNB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Wheel I on the left, wheel II on the right: -W1x2, under M4 after Beta.
+    MachineSetup s = DefaultsOf(c.model);
+    Word* order = c.model == Model::M4 ? s.wheels + 1 : s.wheels;
+    order[0] = 1, order[1] = c.middle, order[2] = 2;
+    s.basic = c.basic;
+    MachineState m = MakeMachine(s);
+    const std::string start = Windows(m);
+    Type(m, "A");
+    EXPECT_EQ(Windows(m), c.afterKey);
+    StepBack(m);
+    EXPECT_EQ(Windows(m), start);
+  }
 }
 
 TEST(StepBack, TwentySixBacksRestoreEveryWindow) {

@@ -27,18 +27,13 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
     // The pane stays after the program ends, so its terminal modes can be read.
     TmuxPane pane("set -g remain-on-exit on\n");
     ASSERT_TRUE(pane.Start(std::string(ProgramBinary()) + " -V0 -ZOUT.EMA", dir.path()));
-    std::string screen;
-    const auto shows = [&](const std::string& wanted) {
-      screen = pane.WaitFor(wanted, 15);
-      return screen.find(wanted) != std::string::npos;
-    };
-    ASSERT_TRUE(shows("T R O M L E X")) << screen;
+    ASSERT_TRUE(Shows(pane, {"T R O M L E X"}, 15));
     pane.Keys(" ");
-    ASSERT_TRUE(shows("Quit")) << screen;
+    ASSERT_TRUE(Shows(pane, {"Quit"}, 15));
     pane.Keys("WETTERBERICHT");
     // The input tape shows the last letters typed, a blank after each.
-    ASSERT_TRUE(shows("B E R I C H T")) << screen;
-    ASSERT_EQ(pane.Format("#{alternate_on}#{keypad_flag}"), "11");
+    ASSERT_TRUE(Shows(pane, {"B E R I C H T"}, 15));
+    ASSERT_EQ(pane.WaitForFormat("#{alternate_on}#{keypad_flag}", "11"), "11");
     const int pid = pane.ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, signal.number), 0);
@@ -47,7 +42,7 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
     ASSERT_FALSE(status.empty()) << "the program did not end";
     EXPECT_EQ(status, std::to_string(128 + signal.number));
     // The terminal is back: off the alternate screen, the keypad mode off.
-    EXPECT_EQ(pane.Format("#{alternate_on}#{keypad_flag}"), "00");
+    EXPECT_EQ(pane.WaitForFormat("#{alternate_on}#{keypad_flag}", "00"), "00");
     const std::string target = dir.Read("OUT.EMA");
     EXPECT_EQ(target.size(), 13u) << target;
     for (char ch : target) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << target;

@@ -1,5 +1,6 @@
 #include "runtime/headless.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -28,37 +29,55 @@ TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {
   testing::TmuxPane tmux;
   ASSERT_TRUE(tmux.Start("env TERM=tmux-256color LC_ALL=C.UTF-8 " TROMLEX_TERMINAL_DEMO));
 
-  const std::string text = tmux.WaitFor(kSceneMarker);
-  ASSERT_NE(text.find(kSceneMarker), std::string::npos) << "the scene never appeared:\n" << text;
-
   HeadlessBackend headless;
   Console console{headless};
   DrawScene(console);
   const std::vector<std::string> expected = Lines(ScreenTextUtf8(console.GetScreen()));
+  ASSERT_GE(expected.size(), static_cast<std::size_t>(kScreenRows));
+  // Every row as the headless screen holds it, not only the scene's last
+  // words: the terminal may get the scene in pieces.
+  const auto wholeScene = [&](const std::string& capture) {
+    const std::vector<std::string> rows = Lines(capture);
+    return rows.size() >= static_cast<std::size_t>(kScreenRows) &&
+           std::equal(expected.begin(), expected.begin() + kScreenRows, rows.begin());
+  };
+  const std::string text = tmux.WaitForScreen(wholeScene);
   const std::vector<std::string> shown = Lines(text);
-  ASSERT_GE(shown.size(), 25u);
+  ASSERT_GE(shown.size(), 25u) << "the scene never appeared:\n" << text;
   for (int row = 0; row < kScreenRows; ++row) {
     EXPECT_EQ(shown[row], expected[row]) << "row " << row;
   }
 
   // A few colours: the two windows, a colour changed inside one, the frame
   // and the last row.
-  const std::string colours = tmux.Capture(true);
-  for (const char* wanted : {"\x1b[93m\x1b[44mGr\xc3\xbc\xc3\x9f"
-                             "e",
-                             "\x1b[97m\x1b[41m\xc3\x84", "\x1b[92mgr\xc3\xbcn",
-                             "\x1b[90m\xe2\x94\x8c", "\x1b[96mEnde der Probe"}) {
+  const std::vector<std::string> wantedColours = {
+      "\x1b[93m\x1b[44mGr\xc3\xbc\xc3\x9f"
+      "e",
+      "\x1b[97m\x1b[41m\xc3\x84", "\x1b[92mgr\xc3\xbcn", "\x1b[90m\xe2\x94\x8c",
+      "\x1b[96mEnde der Probe"};
+  const auto allColours = [&](const std::string& capture) {
+    return std::all_of(wantedColours.begin(), wantedColours.end(),
+                       [&](const std::string& w) { return capture.find(w) != std::string::npos; });
+  };
+  const std::string colours = tmux.WaitForScreen(allColours, 10, true);
+  for (const std::string& wanted : wantedColours) {
     EXPECT_NE(colours.find(wanted), std::string::npos) << ::testing::PrintToString(wanted);
   }
 
   // Too small a terminal asks for more room; given the room, the screen is
   // back as it was and the program still takes keys.
   tmux.Resize(60, 20);
-  const std::string small = tmux.WaitFor("mindestens 80");
-  EXPECT_NE(small.find("mindestens 80 \xc3\x97 25"), std::string::npos) << small;
-  EXPECT_EQ(small.find(kSceneMarker), std::string::npos);
+  const std::string request = "mindestens 80 \xc3\x97 25";
+  const std::string small = tmux.WaitForScreen([&](const std::string& capture) {
+    return capture.find(request) != std::string::npos &&
+           capture.find(kSceneMarker) == std::string::npos;
+  });
+  EXPECT_NE(small.find(request), std::string::npos) << small;
+  EXPECT_EQ(small.find(kSceneMarker), std::string::npos) << small;
   tmux.Resize(80, 25);
-  EXPECT_EQ(Lines(tmux.WaitFor(kSceneMarker)), shown);
+  EXPECT_EQ(Lines(tmux.WaitForScreen(
+                [&](const std::string& capture) { return Lines(capture) == shown; })),
+            shown);
 
   // SIGTERM while the program waits for a key: it ends at once, cleanly,
   // with 128 + the signal.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/program_run.h"
 
@@ -33,6 +34,14 @@ std::string Quote(const std::string& word) {
 }
 
 constexpr const char* kTarget = "pane";  // the session's name
+
+// The texts of wanted that text does not hold.
+std::vector<std::string> Lacking(const std::string& text, const std::vector<std::string>& wanted) {
+  std::vector<std::string> lacking;
+  for (const std::string& w : wanted)
+    if (text.find(w) == std::string::npos) lacking.push_back(w);
+  return lacking;
+}
 
 }  // namespace
 
@@ -82,15 +91,28 @@ std::string TmuxPane::Capture(bool escapes) const {
                      " 2>/dev/null");
 }
 
-std::string TmuxPane::WaitFor(const std::string& wanted, int seconds) const {
+std::string TmuxPane::WaitFor(const std::vector<std::string>& wanted, int seconds) const {
+  return WaitForScreen([&](const std::string& text) { return Lacking(text, wanted).empty(); },
+                       seconds);
+}
+
+std::string TmuxPane::WaitForScreen(const std::function<bool(const std::string&)>& done,
+                                    int seconds, bool escapes) const {
   std::string text;
-  WaitUntil([&] { return (text = Capture()).find(wanted) != std::string::npos; }, seconds);
+  WaitUntil([&] { return done(text = Capture(escapes)); }, seconds);
   return text;
 }
 
 std::string TmuxPane::Format(const std::string& format) const {
   return WithoutLineEnds(
       ShellOutput(Tmux() + " display-message -p -t " + kTarget + " " + Quote(format)));
+}
+
+std::string TmuxPane::WaitForFormat(const std::string& format, const std::string& wanted,
+                                    int seconds) const {
+  std::string text;
+  WaitUntil([&] { return (text = Format(format)) == wanted; }, seconds);
+  return text;
 }
 
 int TmuxPane::ProgramPid() const {
@@ -100,15 +122,28 @@ int TmuxPane::ProgramPid() const {
 }
 
 std::string TmuxPane::WaitForExitStatus(int seconds) const {
-  std::string status;
+  // The status is there once its whole line is: the shell may have opened
+  // the file and not yet written to it.
+  std::string line;
   WaitUntil(
       [&] {
         std::ifstream in(dir_ + "/status");
-        std::getline(in, status);
-        return !status.empty();
+        line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !line.empty() && line.back() == '\n';
       },
       seconds);
-  return status;
+  return line.empty() || line.back() != '\n' ? "" : WithoutLineEnds(line);
+}
+
+::testing::AssertionResult Shows(const TmuxPane& pane, const std::vector<std::string>& wanted,
+                                 int seconds) {
+  const std::string text = pane.WaitFor(wanted, seconds);
+  const std::vector<std::string> lacking = Lacking(text, wanted);
+  if (lacking.empty()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "after " << seconds << " s the pane still lacks";
+  for (const std::string& w : lacking) failure << " " << ::testing::PrintToString(w);
+  return failure << "; it shows:\n" << text;
 }
 
 }  // namespace tromlex::testing

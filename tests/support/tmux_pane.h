@@ -2,7 +2,11 @@
 // private socket, killed when the pane object goes.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tromlex::testing {
 
@@ -24,11 +28,20 @@ class TmuxPane {
   void Resize(int columns, int rows) const;
   // The pane's rows; with escapes, the colour codes as the terminal got them.
   std::string Capture(bool escapes = false) const;
-  // Captures until the pane holds wanted or the seconds pass; returns the
-  // last capture either way.
-  std::string WaitFor(const std::string& wanted, int seconds = 10) const;
+  // Captures until the pane holds every one of wanted or the seconds pass;
+  // returns the last capture either way. A program draws a screen in pieces,
+  // so wait for all that is then checked, not for one part of it.
+  std::string WaitFor(const std::vector<std::string>& wanted, int seconds = 10) const;
+  // Captures until done holds for the capture or the seconds pass; returns
+  // the last capture either way.
+  std::string WaitForScreen(const std::function<bool(const std::string&)>& done, int seconds = 10,
+                            bool escapes = false) const;
   // A tmux format expanded for the pane, e.g. "#{alternate_on}".
   std::string Format(const std::string& format) const;
+  // Expands the format until it gives wanted or the seconds pass; returns the
+  // last expansion either way.
+  std::string WaitForFormat(const std::string& format, const std::string& wanted,
+                            int seconds = 10) const;
   // The program itself, the child of the pane's shell; 0 when there is none.
   int ProgramPid() const;
   // The program's exit status once it has ended, or "" when it has not
@@ -39,5 +52,10 @@ class TmuxPane {
   std::string Tmux() const;
   std::string dir_;  // the socket's name is this directory's
 };
+
+// Waits until the pane shows every one of wanted, then judges that capture
+// once: a failure names each text it lacks and shows the screen.
+::testing::AssertionResult Shows(const TmuxPane& pane, const std::vector<std::string>& wanted,
+                                 int seconds = 10);
 
 }  // namespace tromlex::testing
