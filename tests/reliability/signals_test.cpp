@@ -60,7 +60,7 @@ TEST(StopSignals, DebugKeyWaitGivesTheTerminalBack) {
     // The pane's shell writes down the status and the terminal modes after.
     ASSERT_TRUE(pane.Start(std::string(ProgramBinary()) + " -D s.txt; echo $? >rc; stty -a >modes",
                            dir.path()));
-    const std::string screen = pane.WaitFor("Taste...", 15);
+    const std::string screen = pane.WaitFor({"Taste..."}, 15);
     ASSERT_NE(screen.find("Taste..."), std::string::npos) << screen;
     const int pid = pane.ProgramPid();
     ASSERT_GT(pid, 0);
