@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build directory and checks what it
+# holds: the program and its compressed manual page with their permissions,
+# the dependency on the terminal library, and a program that runs.
+set -euo pipefail
+build=$1
+if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
+  echo "skipped: dpkg-deb or cpack is missing"
+  exit 77
+fi
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/tromlex_*.deb)
+listing=$(dpkg-deb -c "$deb")
+echo "$listing"
+fail() { echo "FAIL: $*"; exit 1; }
+grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex$' <<<"$listing" || fail "no executable /usr/bin/tromlex"
+grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex\.1\.gz$' <<<"$listing" ||
+  fail "no compressed manual page"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libncursesw6' <<<"$depends" || fail "no dependency on the ncurses runtime: $depends"
+dpkg-deb -x "$deb" "$out/root"
+gzip -t "$out/root/usr/share/man/man1/tromlex.1.gz" || fail "the manual page is no gzip file"
+version=$("$out/root/usr/bin/tromlex" --version)
+grep -q '^Tromlex ' <<<"$version" || fail "the packaged program does not run: $version"
+echo "ok: $deb"
