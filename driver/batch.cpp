@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,12 +54,6 @@ struct SourceSet {
 
 SourceSet sources;
 
-// A target this run has written, and the source it was written from.
-struct WrittenTarget {
-  FileId id;
-  std::string source;
-};
-
 // Everything one batch run keeps between its files.
 struct BatchRun {
   BatchRun(Session& s, Console& c, const CommandLine& l) : session(s), console(c), line(l) {}
@@ -75,7 +70,8 @@ struct BatchRun {
   // Targets this run has written: never read back as sources, whatever
   // their stamps say, and never written twice. One entry per target, so
   // memory grows with the number of files, never with their size.
-  std::vector<WrittenTarget> written;
+  // Each is kept with the source it was written from.
+  std::map<FileId, std::string> written;
 };
 
 // Both live for the whole run and carry a buffer each.
@@ -160,14 +156,14 @@ const DirEntry* SourceWithId(FileId id) {
   return nullptr;
 }
 
-const WrittenTarget* FindWritten(const BatchRun& run, FileId id) {
-  for (const WrittenTarget& target : run.written)
-    if (target.id == id) return &target;
-  return nullptr;
+// The source a target of this run was written from, or nullptr.
+const std::string* FindWritten(const BatchRun& run, FileId id) {
+  const auto found = run.written.find(id);
+  return found != run.written.end() ? &found->second : nullptr;
 }
 
 void RememberWritten(BatchRun& run, const TextFile& target, const char* source) {
-  run.written.push_back(WrittenTarget{FileId{target.device, target.inode}, source});
+  run.written.emplace(FileId{target.device, target.inode}, source);
 }
 
 [[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
@@ -375,7 +371,7 @@ void EncipherText(BatchRun& run) {
 bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* target) {
   FileId id{};
   if (!FileIdentity(target, id.device, id.inode)) return false;
-  const WrittenTarget* earlier = FindWritten(run, id);
+  const std::string* earlier = FindWritten(run, id);
   if (earlier == nullptr) return false;
   std::fprintf(stderr, "%s: \"", ProgramName());
   WriteEscaped(stderr, entry.path);
@@ -384,7 +380,7 @@ bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* targ
                "bersprungen: seine Zieldatei \"");
   WriteEscaped(stderr, target);
   std::fprintf(stderr, "\" ist schon aus \"");
-  WriteEscaped(stderr, earlier->source.c_str());
+  WriteEscaped(stderr, earlier->c_str());
   std::fprintf(stderr, "\" geschrieben\n");
   run.sharedTarget = true;
   return true;
