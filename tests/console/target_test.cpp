@@ -97,6 +97,19 @@ TEST(TargetFile, BackWorksAfterTheTargetWasRenamedAway) {
   std::remove("MOVED.TXT");
 }
 
+// A device or a FIFO as the target is a stream: Back, Reset and Quit never
+// try to move or cut it, and the run ends in order.
+TEST(TargetFile, AStreamTargetIsNeverCut) {
+  for (const char* keys : {" AAA#j", " AA-A*A-#j", " A/Z\rA#j"}) {
+    SCOPED_TRACE(keys);
+    MachineRun run("Z/dev/null");
+    ASSERT_TRUE(IsStream(run.session->run.targetFile));
+    run.Interact(keys);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(IsOpen(run.session->run.targetFile));
+  }
+}
+
 TEST(TargetFile, HashOnTheTitleScreenEndsTheRunWithTheTargetClosed) {
   MachineRun run("ZTITLE.TXT");
   run.Interact("#A");
