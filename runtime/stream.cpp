@@ -27,7 +27,10 @@ std::size_t StreamUtf8(unsigned char byte, char* out) {
   return EncodeUtf8(Cp437ToUnicode(byte), out);
 }
 
-StreamBackend::StreamBackend() { InstallStopHandlers(); }
+StreamBackend::StreamBackend() {
+  InstallStopHandlers();
+  UseKeyboardLocale(decoder_);
+}
 
 StreamBackend::~StreamBackend() { Restore(); }
 
