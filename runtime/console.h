@@ -19,6 +19,12 @@ inline constexpr int kKeyNone = 0;
 inline constexpr int kKeyEndOfInput = -1;  // standard input closed
 inline constexpr int kKeyStop = -2;        // SIGINT, SIGTERM or SIGHUP arrived
 
+// Two attributes that mean more than their colours and keep that meaning
+// where no colour can be shown: a lit lamp (yellow on green) and the window
+// letter of a wheel at its notch (light red on black).
+inline constexpr std::uint8_t kLitLampAttribute = 14 + 16 * 2;
+inline constexpr std::uint8_t kNotchLetterAttribute = 12;
+
 using WindowHandle = int;
 inline constexpr WindowHandle kNoWindow = -1;
 
