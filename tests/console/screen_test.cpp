@@ -86,6 +86,32 @@ TEST(InteractiveScreen, LowerCaseLettersActLikeCapitals) {
   EXPECT_NE(ScreenOf("", " hello"), ScreenOf("", " "));
 }
 
+// The help option among the command-line options writes the usage text onto
+// the screen; the title screen and the machine are drawn on a clean one.
+TEST(InteractiveScreen, HelpOptionLeavesNothingUnderThePicture) {
+  struct Case {
+    const char* options;
+    const char* same;
+    bool configRead;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"M4H", "M4", false, ""}, {"M4H", "M4", false, " "},         {"H M4", "M4", false, " 1"},
+      {"M4H", "M4", true, ""},  {"MD H GBB", "MD GBB", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " / keys \"" + c.keys + "\"");
+    MachineRun withHelp(c.options, c.configRead);
+    withHelp.Interact(c.keys);
+    MachineRun without(c.same, c.configRead);
+    without.Interact(c.keys);
+    ASSERT_TRUE(withHelp.backend.HasSnapshot());
+    ASSERT_TRUE(without.backend.HasSnapshot());
+    EXPECT_EQ(DescribeScreen(withHelp.backend.Snapshot()),
+              DescribeScreen(without.backend.Snapshot()));
+  }
+}
+
 TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
   MachineRun run("", true);
   run.Interact(" ");
