@@ -39,6 +39,10 @@ void StreamBackend::StreamChar(unsigned char ch) {
   std::fwrite(utf8, 1, StreamUtf8(ch, utf8), stdout);
 }
 
+void StreamBackend::StreamNameCharacter(const char* utf8, std::size_t length, unsigned char) {
+  std::fwrite(utf8, 1, length, stdout);
+}
+
 void StreamBackend::StreamLineEnd() { std::fputc('\n', stdout); }
 
 void StreamBackend::Delay(unsigned ms) {
