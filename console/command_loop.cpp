@@ -171,7 +171,7 @@ bool Setup(Interactive& m, int* status) {
 
   // The hidden input-line window is still current, so whatever the options
   // write (the usage text of an "H") is not seen.
-  const RedrawSet redraw = ApplyOptions(m.options, line);
+  const RedrawSet redraw = ApplyOptions(m.options, line, OptionSource::kKeyboard);
   c.SelectWindow(m.windows.mainWindow);
   if (redraw.redrawFrames) DrawWheelFrames(c, s.machine, s.run);
   if (redraw.rebuildTables) BuildWheelTables(s.machine, s.wheels);
