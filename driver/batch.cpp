@@ -219,7 +219,7 @@ void WriteHeader(BatchRun& run) {
   WriteSettingsReport(console, run.session.machine, run.session.run);
   console.WriteLine();
   console.WriteString("Quelldatei   : <");
-  console.WriteString(run.line.sourcePattern);
+  console.WriteName(run.line.sourcePattern);
   console.WriteString(">");
   console.WriteLine();
   console.WriteLine();
@@ -289,7 +289,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   OpenRead(sourceFile, entry.path);
   AssignBuffer(sourceFile);
   console.WriteString("Bearbeite ");
-  console.WriteString(entry.name);
+  console.WriteName(entry.name);
   if (options.debug && !options.toTarget) {
     console.WriteLine();
     console.WriteString("Taste... (# beendet)");
@@ -306,7 +306,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     AssignBuffer(options.targetFile);
     RememberWritten(run, options.targetFile);
     console.WriteString(" --> ");
-    console.WriteString(options.targetName);
+    console.WriteName(options.targetName);
   }
   console.WriteLine();
   if (options.autoKeyMode != 0) ApplyMessageKey(session, console);
@@ -328,7 +328,7 @@ void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
   run.console.WriteString(
       "\x9A"
       "bersprungen: ");
-  run.console.WriteString(entry.name);
+  run.console.WriteName(entry.name);
   run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
   run.console.WriteLine();
 }
@@ -339,7 +339,7 @@ void ReportNotFound(BatchRun& run, const char* name) {
     return;
   }
   run.console.WriteString("Fehler: Quelldatei nicht gefunden: <");
-  run.console.WriteString(name);
+  run.console.WriteName(name);
   run.console.WriteString(">");
   run.console.WriteLine();
 }
