@@ -20,15 +20,15 @@ locale_t NewCtypeLocale(const char* name) {
 }
 }  // namespace
 
-LocaleCharset::LocaleCharset() : LocaleCharset("") {}
+LocaleCharset::LocaleCharset() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
 
-LocaleCharset::LocaleCharset(const char* name) : locale_(NewCtypeLocale(name)) {
+LocaleCharset::LocaleCharset(const char* name) : locale_(NewCtypeLocale(name)), owned_(true) {
   utf8_ = locale_ != static_cast<locale_t>(0) &&
           std::strcmp(nl_langinfo_l(CODESET, locale_), "UTF-8") == 0;
 }
 
 LocaleCharset::~LocaleCharset() {
-  if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
+  if (owned_ && locale_ != static_cast<locale_t>(0)) freelocale(locale_);
 }
 
 KeyCharset::Result LocaleCharset::Convert(const unsigned char* bytes, std::size_t count,
@@ -53,12 +53,18 @@ KeyCharset::Result LocaleCharset::Convert(const unsigned char* bytes, std::size_
   return Result::kCharacter;
 }
 
-void UseKeyboardLocale(KeyDecoder& decoder) {
-  static const LocaleCharset environment;
+void UseProgramLocale(KeyDecoder& decoder) {
+  static const LocaleCharset program;
+  decoder.UseCharset(program.IsUtf8() ? nullptr : &program);
+}
+
+void UseEnvironmentLocale(KeyDecoder& decoder) {
+  static const LocaleCharset environment("");
   decoder.UseCharset(environment.IsUtf8() ? nullptr : &environment);
 }
 
 void KeyDecoder::UseCharset(const KeyCharset* charset) {
+  if (charset == charset_) return;
   EndPartialCharacter();
   charset_ = charset;
 }

@@ -28,9 +28,10 @@ class KeyCharset {
 // multibyte conversion.
 class LocaleCharset : public KeyCharset {
  public:
-  // The locale the environment names (LC_ALL, LC_CTYPE, LANG); one it names
-  // but the system does not have counts as "C", as for setlocale.
+  // The program's own locale, as setlocale has set it.
   LocaleCharset();
+  // A named locale; "" is the one the environment names (LC_ALL, LC_CTYPE,
+  // LANG). One the system does not have counts as "C", as for setlocale.
   explicit LocaleCharset(const char* name);
   ~LocaleCharset() override;
   LocaleCharset(const LocaleCharset&) = delete;
@@ -41,7 +42,8 @@ class LocaleCharset : public KeyCharset {
                  std::size_t& used) const override;
 
  private:
-  locale_t locale_ = static_cast<locale_t>(0);
+  locale_t locale_ = LC_GLOBAL_LOCALE;
+  bool owned_ = false;
   bool utf8_ = true;
 };
 
@@ -95,8 +97,10 @@ class KeyDecoder {
   std::size_t head_ = 0, count_ = 0;
 };
 
-// Lets the decoder take the keyboard's bytes in the encoding of the
-// environment's locale when that is not UTF-8.
-void UseKeyboardLocale(KeyDecoder& decoder);
+// Let the decoder take the keyboard's bytes in the encoding of the
+// program's locale (set with setlocale before), or of the environment's,
+// when that is not UTF-8.
+void UseProgramLocale(KeyDecoder& decoder);
+void UseEnvironmentLocale(KeyDecoder& decoder);
 
 }  // namespace tromlex

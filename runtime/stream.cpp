@@ -27,10 +27,7 @@ std::size_t StreamUtf8(unsigned char byte, char* out) {
   return EncodeUtf8(Cp437ToUnicode(byte), out);
 }
 
-StreamBackend::StreamBackend() {
-  InstallStopHandlers();
-  UseKeyboardLocale(decoder_);
-}
+StreamBackend::StreamBackend() { InstallStopHandlers(); }
 
 StreamBackend::~StreamBackend() { Restore(); }
 
@@ -68,6 +65,7 @@ int StreamBackend::ReadKey() {
 }
 
 int StreamBackend::ReadTerminalKey() {
+  UseEnvironmentLocale(decoder_);
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return kKeyEndOfInput;
   termios raw = saved;

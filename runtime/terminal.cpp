@@ -248,7 +248,7 @@ bool TerminalBackend::Start() {
   if (refusal_ != TerminalRefusal::kNone) return false;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  UseKeyboardLocale(decoder_);
+  UseProgramLocale(decoder_);
   const char* noColour = std::getenv("NO_COLOR");
   noColour_ = noColour != nullptr && noColour[0] != '\0';
   // Before the library starts: it only installs its own handlers (which end

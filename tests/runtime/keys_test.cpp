@@ -191,6 +191,8 @@ TEST(KeyDecoder, KeysInALocaleThatIsNotUtf8) {
 }
 
 TEST(LocaleCharset, KnowsWhetherTheLocaleIsUtf8) {
+  // The program's own locale is "C" until setlocale is called.
+  EXPECT_FALSE(LocaleCharset().IsUtf8());
   EXPECT_FALSE(LocaleCharset("C").IsUtf8());
   EXPECT_FALSE(LocaleCharset("POSIX").IsUtf8());
   // A locale the system does not have is "C", as setlocale would leave it.
