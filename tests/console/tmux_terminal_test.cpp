@@ -134,7 +134,8 @@ TEST_F(TerminalTest, EveryKeyAfterABrokenOrForeignByteIsRead) {
       {"a Latin-1 byte under LC_ALL=C", "TERM=tmux-256color LC_ALL=C", "e4"},
       {"a stray continuation byte", kUtf8, "80"},
   };
-  // A Latin-1 locale of our own, where the system can build one.
+  // A Latin-1 locale of our own, built from the system's locale sources
+  // (the test command installs them).
   const std::string locales = dir / "locales";
   if (std::system(("mkdir -p " + Quote(locales) + " && localedef -i de_DE -f ISO-8859-1 " +
                    Quote(locales + "/de_DE.ISO-8859-1") + " >/dev/null 2>&1")
@@ -143,7 +144,7 @@ TEST_F(TerminalTest, EveryKeyAfterABrokenOrForeignByteIsRead) {
                      "TERM=tmux-256color LOCPATH=" + Quote(locales) + " LC_ALL=de_DE.ISO-8859-1",
                      "e4"});
   } else {
-    ADD_FAILURE() << "localedef could not build a Latin-1 locale for the last case";
+    ADD_FAILURE() << "localedef could not build de_DE.ISO-8859-1 (package locales)";
   }
   int number = 0;
   for (const Case& c : cases) {
