@@ -5,6 +5,7 @@
 #include "runtime/services.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace tromlex {
 
@@ -89,14 +90,34 @@ void ToggleDebug(Interactive& m) {
 
 enum class LineEnd { kEnter, kEndOfInput, kStop };
 
+// The input line as it is typed: the prompt and the typed characters, from
+// column 1. Where they are longer than the line's columns, the prompt and
+// then the first characters give way at the left, so the line always shows
+// every character that Enter will apply, the last one typed at its end.
+void ShowTypedLine(Console& c, const char* prompt, const char* line, std::size_t length) {
+  const WindowSpec spec = InputLineWindowSpec();
+  const std::size_t columns = static_cast<std::size_t>(spec.right - spec.left + 1);
+  const std::size_t promptLength = std::strlen(prompt);
+  const std::size_t total = promptLength + length;
+  const std::size_t skip = total > columns ? total - columns : 0;
+  c.MoveTo(1, 1);
+  for (std::size_t k = skip; k < total; ++k) {
+    c.WriteChar(k < promptLength ? prompt[k] : line[k - promptLength]);
+  }
+  const std::size_t shown = total - skip;
+  c.WriteRepeated(' ', static_cast<int>(columns - shown));
+  c.MoveTo(static_cast<int>(shown + 1), 1);
+}
+
 // The console's line reading, told apart by how the line ended: only Enter
 // confirms it. The end of input or a stop signal while a "Z" name is half
 // typed must not create (and so empty) a file of that name.
-LineEnd ReadOptionLine(Console& c, char* line, std::size_t size) {
+LineEnd ReadOptionLine(Console& c, const char* prompt, char* line, std::size_t size) {
   constexpr std::size_t kMaxTyped = 80;
   const std::size_t limit = size - 1 < kMaxTyped ? size - 1 : kMaxTyped;
   std::size_t length = 0;
   LineEnd end = LineEnd::kEnter;
+  ShowTypedLine(c, prompt, line, length);
   c.ShowCursor();
   for (;;) {
     const int key = c.ReadKey();
@@ -108,12 +129,12 @@ LineEnd ReadOptionLine(Console& c, char* line, std::size_t size) {
     if (key == '\b' || key == 0x7F) {
       if (length == 0) continue;
       --length;
-      c.WriteString("\b \b");
+    } else if (key < 0x20 || key > 0xFF || length >= limit) {
       continue;
+    } else {
+      line[length++] = static_cast<char>(key);
     }
-    if (key < 0x20 || key > 0xFF || length >= limit) continue;
-    line[length++] = static_cast<char>(key);
-    c.WriteChar(static_cast<char>(key));
+    ShowTypedLine(c, prompt, line, length);
   }
   line[length] = '\0';
   c.HideCursor();  // the input-line window has no cursor of its own
@@ -134,8 +155,7 @@ bool Setup(Interactive& m, int* status) {
   char line[kTextSize] = {};
   c.RaiseWindow(m.windows.inputLineWindow);
   c.ClearWindow();
-  c.WriteString("> ");
-  const LineEnd end = ReadOptionLine(c, line, sizeof line);
+  const LineEnd end = ReadOptionLine(c, "> ", line, sizeof line);
   c.HideWindow(m.windows.inputLineWindow);
   c.HideWindow(m.windows.helpWindow);
   if (end == LineEnd::kStop || PendingStopSignal() != 0) {
@@ -151,7 +171,7 @@ bool Setup(Interactive& m, int* status) {
 
   // The hidden input-line window is still current, so whatever the options
   // write (the usage text of an "H") is not seen.
-  const RedrawSet redraw = ApplyOptions(m.options, line);
+  const RedrawSet redraw = ApplyOptions(m.options, line, OptionSource::kKeyboard);
   c.SelectWindow(m.windows.mainWindow);
   if (redraw.redrawFrames) DrawWheelFrames(c, s.machine, s.run);
   if (redraw.rebuildTables) BuildWheelTables(s.machine, s.wheels);

@@ -10,6 +10,9 @@ constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kMagenta = 
 constexpr std::uint8_t kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightRed = 12;
 constexpr std::uint8_t kLightMagenta = 13, kYellow = 14;
 
+static_assert(kLitLampAttribute == kYellow + 16 * kGreen);
+static_assert(kNotchLetterAttribute == kLightRed + 16 * kBlack);
+
 constexpr int kInputTapeRow = 21, kOutputTapeRow = 23;
 
 int WheelCount(const MachineState& machine) {

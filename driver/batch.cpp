@@ -295,7 +295,7 @@ void WriteHeader(BatchRun& run) {
   WriteSettingsReport(console, run.session.machine, run.session.run);
   console.WriteLine();
   console.WriteString("Quelldatei   : <");
-  console.WriteString(run.line.sourcePattern);
+  console.WriteName(run.line.sourcePattern);
   console.WriteString(">");
   console.WriteLine();
   console.WriteLine();
@@ -409,7 +409,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   AssignBuffer(sourceFile);
   if (!run.quiet) {
     console.WriteString("Bearbeite ");
-    console.WriteString(entry.name);
+    console.WriteName(entry.name);
   }
   if (options.debug && !options.toTarget) {
     if (!run.quiet) console.WriteLine();
@@ -422,7 +422,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     RememberWritten(run, options.targetFile, entry.path);
     if (!run.quiet) {
       console.WriteString(" --> ");
-      console.WriteString(options.targetName);
+      console.WriteName(options.targetName);
     }
   }
   if (!run.quiet || (options.debug && !options.toTarget)) console.WriteLine();
@@ -454,7 +454,7 @@ void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
   run.console.WriteString(
       "\x9A"
       "bersprungen: ");
-  run.console.WriteString(entry.name);
+  run.console.WriteName(entry.name);
   run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
   run.console.WriteLine();
 }
@@ -471,7 +471,7 @@ void ReportNotFound(BatchRun& run, const char* name) {
     return;
   }
   run.console.WriteString("Fehler: Quelldatei nicht gefunden: <");
-  run.console.WriteString(name);
+  run.console.WriteName(name);
   run.console.WriteString(">");
   run.console.WriteLine();
 }

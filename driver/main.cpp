@@ -58,12 +58,12 @@ int RunBatchMode() {
 
 int RunInteractiveMode() {
   if (!TerminalAvailable()) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName(), kNoTerminalMessage);
+    ReportTerminalRefusal(TerminalRefusal::kNoTerminal);
     return 2;
   }
   static TerminalBackend backend;
   if (!backend.Start()) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName(), kNoTerminalMessage);
+    ReportTerminalRefusal(backend.Refusal());
     return 2;
   }
   static Console console(backend);

@@ -1,8 +1,10 @@
 #include "options/options.h"
 
+#include "runtime/names.h"
 #include "runtime/services.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace tromlex {
 
@@ -19,6 +21,17 @@ constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
 const char* const kDefaultD = "W123  UA RAAAA GAAAA";
 const char* const kDefaultM4 = "WB123 UB RAAAA GAAAA";
 const char* const kDefaultM3 = "W123  UB RAAA  GAAA";
+
+// A name typed at the keyboard is code page 437; the file it names is made
+// with the UTF-8 name. A name whose UTF-8 form does not fit is refused
+// before any file is created, never cut.
+void KeyboardNameToUtf8(char (&name)[kTextSize]) {
+  char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
+  if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
+    RefusePath("Der Name der Zieldatei ist in UTF-8 l\xC3\xA4nger als 81 Bytes:", utf8);
+  }
+  std::memcpy(name, utf8, std::strlen(utf8) + 1);
+}
 
 bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -60,6 +73,7 @@ enum class KeyForm : unsigned char { kChosen, kSameLetters, kGiven };
 
 struct Applier {
   OptionContext& context;
+  OptionSource source = OptionSource::kCommandLine;
   RedrawSet redraw{};
   bool textCut = false;  // the text lost characters at its end
   KeyForm keyForms[kMaxOptionChars] = {};
@@ -295,6 +309,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     in.Take();
   }
   ro.targetName[length] = '\0';
+  if (length > 0 && source == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
@@ -449,8 +464,8 @@ void Applier::ApplyMessageKey(Reader& in) {
 
 }  // namespace
 
-RedrawSet ApplyOptions(OptionContext& context, const char* text) {
-  Applier applier{context};
+RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource source) {
+  Applier applier{context, source};
   // Only this text was cut; the defaults a model option applies were not.
   applier.textCut = context.textCut;
   context.textCut = false;

@@ -55,7 +55,13 @@ struct OptionContext {
   bool longHelp = false;
 };
 
-RedrawSet ApplyOptions(OptionContext& context, const char* text);
+// Where an option string comes from: the command line holds the system's
+// bytes, a line typed into the running program code page 437 (its Z name is
+// made UTF-8 before the file is created, so "Zmü.txt" creates mü.txt).
+enum class OptionSource { kCommandLine, kKeyboard };
+
+RedrawSet ApplyOptions(OptionContext& context, const char* text,
+                       OptionSource source = OptionSource::kCommandLine);
 
 // The usage text, in the form of the current mode.
 void ShowUsage(Console& console, bool interactive);

@@ -101,7 +101,7 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   if (run.interactive) console.WriteLine();
   if (run.singleTarget) {
     console.WriteString(" <");
-    console.WriteString(run.targetName, sizeof run.targetName);
+    console.WriteName(run.targetName, sizeof run.targetName);
     console.WriteChar('>');
   } else if (run.toTarget) {
     console.WriteString(" <MULTI>");

@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include "runtime/names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +193,11 @@ void Console::PutChar(Window& w, unsigned char ch) {
     default:
       break;
   }
+  PutCell(w, ch);
+}
+
+void Console::PutCell(Window& w, unsigned char ch) {
+  dirty_ = true;
   if (w.innerWidth == 0 || w.innerHeight == 0) return;
   if (w.column > w.innerWidth) return;  // a window without wrap drops the rest of the line
   w.content[w.row - 1][w.column - 1] = Cell{ch, w.attr};
@@ -221,6 +228,19 @@ void Console::WriteString(const char* text) {
 void Console::WriteString(const char* text, std::size_t length) {
   if (text == nullptr) return;
   for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) WriteChar(text[i]);
+}
+
+void Console::WriteName(const char* name, std::size_t maxLength) {
+  if (name == nullptr) return;
+  std::size_t length = 0;
+  while (length < maxLength && name[length] != '\0') ++length;
+  const bool stream = IsFullScreen(current_) && backend_.IsStream();
+  for (std::size_t i = 0; i < length;) {
+    NameCharacter shown;
+    i += ReadNameCharacter(name + i, length - i, shown);
+    if (stream) backend_.StreamNameCharacter(shown.utf8, shown.utf8Length, shown.cell);
+    PutCell(Current(), shown.cell);
+  }
 }
 
 void Console::WriteNumber(long value, int width) {

@@ -19,6 +19,12 @@ inline constexpr int kKeyNone = 0;
 inline constexpr int kKeyEndOfInput = -1;  // standard input closed
 inline constexpr int kKeyStop = -2;        // SIGINT, SIGTERM or SIGHUP arrived
 
+// Two attributes that mean more than their colours and keep that meaning
+// where no colour can be shown: a lit lamp (yellow on green) and the window
+// letter of a wheel at its notch (light red on black).
+inline constexpr std::uint8_t kLitLampAttribute = 14 + 16 * 2;
+inline constexpr std::uint8_t kNotchLetterAttribute = 12;
+
 using WindowHandle = int;
 inline constexpr WindowHandle kNoWindow = -1;
 
@@ -54,6 +60,13 @@ class Backend {
   virtual void Present(const Screen& screen) = 0;
   // Stream backends see every character written to the full-screen window.
   virtual void StreamChar(unsigned char ch) { (void)ch; }
+  // A character of a file name: its UTF-8 form, or for streams that keep
+  // code page 437, its cell.
+  virtual void StreamNameCharacter(const char* utf8, std::size_t length, unsigned char cell) {
+    (void)utf8;
+    (void)length;
+    StreamChar(cell);
+  }
   virtual void StreamLineEnd() {}
   virtual bool IsStream() const { return false; }
   // Blocking read of one key: 1-255, kKeyNone, kKeyEndOfInput or kKeyStop.
@@ -92,6 +105,11 @@ class Console {
   void WriteNumber(long value, int width);
   void WriteRepeated(char ch, int count);
   void WriteLine();
+  // A file name (at most maxLength bytes, ending early at a NUL) as the
+  // system's bytes: valid UTF-8 as its characters, every other byte and
+  // every control character as its glyph (runtime/names.h). A UTF-8
+  // stream gets the name's own characters, also those the code page lacks.
+  void WriteName(const char* name, std::size_t maxLength = static_cast<std::size_t>(-1));
 
   int ReadKey();
   void ReadLine(char* buffer, std::size_t size);
@@ -125,6 +143,7 @@ class Console {
   const Window* Find(WindowHandle h) const;
   Window& Current() { return windows_[current_]; }
   void PutChar(Window& w, unsigned char ch);
+  void PutCell(Window& w, unsigned char ch);  // ch as a glyph, never a control
   void LineFeed(Window& w);
   void Compose();
   void Present();

@@ -36,6 +36,10 @@ void StreamBackend::StreamChar(unsigned char ch) {
   std::fwrite(utf8, 1, StreamUtf8(ch, utf8), stdout);
 }
 
+void StreamBackend::StreamNameCharacter(const char* utf8, std::size_t length, unsigned char) {
+  std::fwrite(utf8, 1, length, stdout);
+}
+
 void StreamBackend::StreamLineEnd() { std::fputc('\n', stdout); }
 
 void StreamBackend::Delay(unsigned ms) {
@@ -61,6 +65,7 @@ int StreamBackend::ReadKey() {
 }
 
 int StreamBackend::ReadTerminalKey() {
+  UseEnvironmentLocale(decoder_);
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return kKeyEndOfInput;
   termios raw = saved;

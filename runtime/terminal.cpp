@@ -7,6 +7,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -14,6 +15,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tromlex {
@@ -110,7 +112,126 @@ bool LocaleCanShow(wchar_t ch) {
   return std::wcrtomb(bytes, ch, &state) != static_cast<std::size_t>(-1);
 }
 
+// The wordings of the request for more room, longest first. "~" is a blank
+// that never breaks a line.
+constexpr const char* kSizeRequestUtf8[] = {
+    "Bitte das Terminal auf mindestens 80~×~25 Zeichen vergrößern.",
+    "Terminal zu klein: mindestens 80~×~25 Zeichen.",
+    "Mindestens 80~×~25 Zeichen.",
+    "80~×~25",
+};
+constexpr const char* kSizeRequestAscii[] = {
+    "Bitte das Terminal auf mindestens 80~x~25 Zeichen vergroessern.",
+    "Terminal zu klein: mindestens 80~x~25 Zeichen.",
+    "Mindestens 80~x~25 Zeichen.",
+    "80~x~25",
+};
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Breaks text into lines of at most columns characters, between words; a
+// word longer than a line is cut. Returns the number of lines it needs
+// (also those past kSizeRequestMaxLines, which are not kept) and whether a
+// word had to be cut.
+int BreakIntoLines(const char* text, int columns, SizeRequest& out, bool& cut) {
+  out = SizeRequest{};
+  cut = false;
+  int lines = 0;
+  int width = 0;          // characters on the current line
+  std::size_t bytes = 0;  // bytes on the current line
+  auto line = [&]() -> char* {
+    return lines > 0 && lines <= kSizeRequestMaxLines ? out.lines[lines - 1] : nullptr;
+  };
+  auto put = [&](char c) {
+    char* l = line();
+    if (l != nullptr && bytes < sizeof out.lines[0] - 1) l[bytes] = c == '~' ? ' ' : c;
+    ++bytes;
+  };
+  for (const char* p = text; *p != '\0';) {
+    while (*p == ' ') ++p;
+    if (*p == '\0') break;
+    const char* end = p;
+    int wordWidth = 0;
+    while (*end != '\0' && *end != ' ') {
+      if (!IsContinuationByte(*end)) ++wordWidth;
+      ++end;
+    }
+    if (lines == 0 || width + 1 + wordWidth > columns) {
+      ++lines;
+      width = 0;
+      bytes = 0;
+    } else {
+      put(' ');
+      ++width;
+    }
+    for (const char* q = p; q < end; ++q) {
+      if (!IsContinuationByte(*q)) {
+        if (width == columns) {
+          cut = true;
+          // The rest of the word is dropped, with its continuation bytes.
+          break;
+        }
+        ++width;
+      }
+      put(*q);
+    }
+    p = end;
+  }
+  out.lineCount = lines < kSizeRequestMaxLines ? lines : kSizeRequestMaxLines;
+  return lines;
+}
+
 }  // namespace
+
+SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8) {
+  const char* const* wordings = utf8 ? kSizeRequestUtf8 : kSizeRequestAscii;
+  const std::size_t count = sizeof kSizeRequestUtf8 / sizeof kSizeRequestUtf8[0];
+  if (columns < 1) columns = 1;
+  if (columns > kScreenColumns) columns = kScreenColumns;
+  if (rows < 1) rows = 1;
+  SizeRequest layout;
+  for (std::size_t k = 0; k < count; ++k) {
+    bool cut = false;
+    const int lines = BreakIntoLines(wordings[k], columns, layout, cut);
+    if (!cut && lines <= rows) return layout;
+  }
+  // Not even the shortest fits: what fits of it.
+  if (layout.lineCount > rows) layout.lineCount = rows;
+  return layout;
+}
+
+NoColourMark NoColourMarkFor(std::uint8_t attr) {
+  if (attr == kLitLampAttribute) return NoColourMark::kReverse;
+  if (attr == kNotchLetterAttribute) return NoColourMark::kBold;
+  return NoColourMark::kNone;
+}
+
+void ReportTerminalRefusal(TerminalRefusal why) {
+  const char* type = std::getenv("TERM");
+  switch (why) {
+    case TerminalRefusal::kNone:
+      return;
+    case TerminalRefusal::kNoTerminal:
+      std::fprintf(stderr, "%s: %s\n", ProgramName(), kNoTerminalMessage);
+      return;
+    case TerminalRefusal::kTermUnset:
+      std::fprintf(stderr,
+                   "%s: Der interaktive Betrieb braucht den Terminaltyp, aber TERM ist nicht "
+                   "gesetzt.\n",
+                   ProgramName());
+      return;
+    case TerminalRefusal::kTermUnknown:
+    case TerminalRefusal::kCannotMove:
+      std::fprintf(stderr, "%s: Der Terminaltyp TERM=\"", ProgramName());
+      WriteEscaped(stderr, type != nullptr ? type : "");
+      std::fprintf(
+          stderr,
+          "\" %s; der interaktive Betrieb braucht einen Terminaltyp, den er "
+          "steuern kann.\n",
+          why == TerminalRefusal::kTermUnknown ? "ist unbekannt" : "kann den Cursor nicht setzen");
+      return;
+  }
+}
 
 bool TerminalAvailable() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
@@ -118,13 +239,25 @@ TerminalBackend::~TerminalBackend() { Restore(); }
 
 bool TerminalBackend::Start() {
   if (started_) return true;
-  if (!TerminalAvailable()) return false;
+  refusal_ = TerminalRefusal::kNone;
+  if (!TerminalAvailable()) {
+    refusal_ = TerminalRefusal::kNoTerminal;
+    return false;
+  }
+  refusal_ = CheckTerminalType();
+  if (refusal_ != TerminalRefusal::kNone) return false;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  UseProgramLocale(decoder_);
+  const char* noColour = std::getenv("NO_COLOR");
+  noColour_ = noColour != nullptr && noColour[0] != '\0';
   // Before the library starts: it only installs its own handlers (which end
   // the process without flushing anything) where none is set.
   InstallStopHandlers();
-  if (newterm(nullptr, stdout, stdin) == nullptr) return false;
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    refusal_ = TerminalRefusal::kTermUnknown;
+    return false;
+  }
   started_ = true;
   activeTerminal = this;
   SetExitHook(RestoreActiveTerminal);
@@ -136,7 +269,17 @@ bool TerminalBackend::Start() {
   // A lit lamp must be drawn even while keys are waiting.
   typeahead(-1);
   set_escdelay(25);
-  if (has_colors()) {
+  // Ctrl-S must not freeze the output (and with it the handling of a stop
+  // signal): it is a key like any other while the machine runs. The library
+  // keeps this mode as the program's and puts the terminal's own back at
+  // the end.
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+    mode.c_iflag &= static_cast<tcflag_t>(~IXON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    def_prog_mode();
+  }
+  if (has_colors() && !noColour_) {
     start_color();
     colours_ = COLORS >= 16 ? 16 : 8;
   }
@@ -174,7 +317,18 @@ void TerminalBackend::DrawCell(int row, int column, const Cell& cell) {
   const int foreground = cell.attr & 15, background = cell.attr >> 4;
   attr_t attrs = A_NORMAL;
   short pair = 0;
-  if (colours_ > 0) {
+  if (noColour_) {
+    switch (NoColourMarkFor(cell.attr)) {
+      case NoColourMark::kReverse:
+        attrs = A_REVERSE;
+        break;
+      case NoColourMark::kBold:
+        attrs = A_BOLD;
+        break;
+      case NoColourMark::kNone:
+        break;
+    }
+  } else if (colours_ > 0) {
     pair = PairFor(foreground, background);
     if (colours_ == 8 && foreground >= 8) attrs |= A_BOLD;
   } else {
@@ -211,9 +365,8 @@ void TerminalBackend::CheckSize() {
     shownValid_ = false;
     erase();
     attrset(A_NORMAL);
-    mvaddstr(0, 0,
-             utf8_ ? "Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern."
-                   : "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergroessern.");
+    const SizeRequest request = LayOutSizeRequest(columns, rows, utf8_);
+    for (int line = 0; line < request.lineCount; ++line) mvaddstr(line, 0, request.lines[line]);
     curs_set(0);
     refresh();
     return;
@@ -250,9 +403,11 @@ int TerminalBackend::ReadKey() {
     if (decoder_.NextKey(key)) return key;
     if (!started_) return kKeyEndOfInput;
     timeout(decoder_.InSequence() ? kSequenceWaitMs : kSignalPollMs);
-    wint_t ch = 0;
-    const int rc = get_wch(&ch);
-    if (rc == ERR) {
+    // Bytes, not the library's wide characters: the decoder puts characters
+    // together itself, so a broken one costs one key and never the keys
+    // after it, and a locale that is not UTF-8 is read in its own encoding.
+    const int ch = getch();
+    if (ch == ERR) {
       if (decoder_.InSequence()) {
         decoder_.FeedTimeout();
         continue;
@@ -268,7 +423,7 @@ int TerminalBackend::ReadKey() {
       }
       continue;
     }
-    if (rc == KEY_CODE_YES) {
+    if (ch >= KEY_MIN) {
       switch (ch) {
         case KEY_RESIZE:
           CheckSize();
@@ -285,7 +440,7 @@ int TerminalBackend::ReadKey() {
       }
       continue;
     }
-    decoder_.FeedCharacter(static_cast<char32_t>(ch));
+    decoder_.FeedByte(static_cast<unsigned char>(ch));
   }
 }
 

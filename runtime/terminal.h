@@ -5,6 +5,8 @@
 #include "runtime/console.h"
 #include "runtime/keys.h"
 
+#include <cstdint>
+
 namespace tromlex {
 
 // Interactive mode needs a terminal on standard input and standard output.
@@ -12,6 +14,37 @@ bool TerminalAvailable();
 // What the driver prints on stderr (then exit status 2) when it is not there.
 inline constexpr const char* kNoTerminalMessage =
     "Der interaktive Betrieb braucht ein Terminal als Standardein- und -ausgabe.";
+
+// Why the terminal cannot be driven.
+enum class TerminalRefusal {
+  kNone,
+  kNoTerminal,   // standard input or output is no terminal
+  kTermUnset,    // TERM is not set
+  kTermUnknown,  // the terminal library knows no such type (TERM empty included)
+  kCannotMove,   // the type cannot place the cursor (TERM=dumb)
+};
+
+// TERM looked up in the terminal database: set, known and able to place the
+// cursor (kNone), or why not.
+TerminalRefusal CheckTerminalType();
+
+// Writes "<program>: <message>" on stderr; the messages about the terminal
+// type name TERM and its value.
+void ReportTerminalRefusal(TerminalRefusal why);
+
+// How NO_COLOR shows a cell: no colour at all, only these marks.
+enum class NoColourMark { kNone, kReverse, kBold };
+NoColourMark NoColourMarkFor(std::uint8_t attr);
+
+// The request for more room, for a terminal of columns x rows: the longest
+// of its wordings that fits, broken between words ("80 x 25" stays whole).
+// Only where not even the shortest fits are its lines and words cut.
+inline constexpr int kSizeRequestMaxLines = 8;
+struct SizeRequest {
+  int lineCount = 0;
+  char lines[kSizeRequestMaxLines][4 * kScreenColumns + 1] = {};  // UTF-8 or ASCII
+};
+SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8);
 
 class TerminalBackend : public Backend {
  public:
@@ -21,9 +54,11 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // Installs the stop handlers, takes over the terminal and registers the
-  // exit hook. False when the terminal cannot be driven (no terminal, or an
-  // unknown terminal type); nothing is changed then.
+  // exit hook. False when the terminal cannot be driven (no terminal, TERM
+  // unset, unknown or unable to place the cursor); nothing is changed then
+  // and Refusal() says why.
   bool Start();
+  TerminalRefusal Refusal() const { return refusal_; }
 
   void Present(const Screen& screen) override;
   int ReadKey() override;
@@ -37,9 +72,11 @@ class TerminalBackend : public Backend {
 
   bool started_ = false;
   bool utf8_ = true;
+  bool noColour_ = false;
   bool tooSmall_ = false;
   bool shownValid_ = false;
   int colours_ = 0;
+  TerminalRefusal refusal_ = TerminalRefusal::kNone;
   Screen wanted_;
   Screen shown_;
   short pairs_[256] = {};

@@ -27,7 +27,8 @@ tromlex_require_packages() {
 # What building the program needs.
 TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev)
 # What the tests need on top: GoogleTest, Google Benchmark, tmux (and pgrep)
-# for the real-terminal tests, clang with libFuzzer for the fuzz targets,
+# for the real-terminal tests, the locale sources to build a Latin-1 locale
+# for the keyboard test, clang with libFuzzer for the fuzz targets,
 # clang-format for the format check.
-TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
-  clang-format)
+TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux procps locales clang
+  libclang-rt-14-dev clang-format)

@@ -86,6 +86,32 @@ TEST(InteractiveScreen, LowerCaseLettersActLikeCapitals) {
   EXPECT_NE(ScreenOf("", " hello"), ScreenOf("", " "));
 }
 
+// The help option among the command-line options writes the usage text onto
+// the screen; the title screen and the machine are drawn on a clean one.
+TEST(InteractiveScreen, HelpOptionLeavesNothingUnderThePicture) {
+  struct Case {
+    const char* options;
+    const char* same;
+    bool configRead;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"M4H", "M4", false, ""}, {"M4H", "M4", false, " "},         {"H M4", "M4", false, " 1"},
+      {"M4H", "M4", true, ""},  {"MD H GBB", "MD GBB", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " / keys \"" + c.keys + "\"");
+    MachineRun withHelp(c.options, c.configRead);
+    withHelp.Interact(c.keys);
+    MachineRun without(c.same, c.configRead);
+    without.Interact(c.keys);
+    ASSERT_TRUE(withHelp.backend.HasSnapshot());
+    ASSERT_TRUE(without.backend.HasSnapshot());
+    EXPECT_EQ(DescribeScreen(withHelp.backend.Snapshot()),
+              DescribeScreen(without.backend.Snapshot()));
+  }
+}
+
 TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
   MachineRun run("", true);
   run.Interact(" ");
@@ -117,6 +143,53 @@ TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ScreenOf(c.options, c.keys), ScreenOf(c.sameOptions, c.sameKeys));
+  }
+}
+
+// The basic setting the wheels stand at, left to right.
+std::string WheelLetters(const Session& session) {
+  std::string letters;
+  for (int slot = session.machine.wheelCount; slot >= 1; --slot) {
+    letters += static_cast<char>('A' + session.machine.position[slot] % 26);
+  }
+  return letters;
+}
+
+// What the Setup line shows while it is typed is, at every length, what
+// Enter applies: the whole line, the prompt giving way at the left once the
+// characters need its columns.
+TEST(InteractiveScreen, SetupLineShowsWhatIsApplied) {
+  const std::string blanks76(76, ' ');
+  struct Case {
+    const char* what;
+    std::string typed;  // after "/"
+    std::string shown;  // row 25 while the line waits for the next key
+    const char* applied;
+  };
+  const Case cases[] = {
+      {"77 characters", std::string(75, ' ') + "GX", "> " + std::string(75, ' ') + "GX ", "XAA"},
+      {"78 characters fill the line", blanks76 + "GX", "> " + blanks76 + "GX", "XAA"},
+      {"79 characters: the prompt gives way", blanks76 + "GXY", " " + blanks76 + "GXY", "XYA"},
+      {"80 characters", blanks76 + "GXYZ", blanks76 + "GXYZ", "XYZ"},
+      {"an 81st character is not taken", blanks76 + "GXYZW", blanks76 + "GXYZ", "XYZ"},
+      {"80, then one Backspace", blanks76 + "GXYZ\b", " " + blanks76 + "GXY", "XYA"},
+      {"80, then two Backspaces", blanks76 + "GXYZ\b\b", "> " + blanks76 + "GX", "XAA"},
+      {"80, three Backspaces and Q", blanks76 + "GXYZ\b\b\bQ", "> " + blanks76 + "GQ", "QAA"},
+      {"80, three Deletes and QR", blanks76 + "GXYZ\x7f\x7f\x7fQR", " " + blanks76 + "GQR", "QRA"},
+      {"80, two Backspaces and two more", blanks76 + "GXYZ\b\bBC", blanks76 + "GXBC", "XBC"},
+      {"79, Backspace, then 80 again", blanks76 + "GXY\bZW", blanks76 + "GXZW", "XZW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.shown.size(), 80u);
+    MachineRun typing;
+    typing.Interact(" /" + c.typed);
+    ASSERT_TRUE(typing.backend.HasSnapshot());
+    EXPECT_EQ(ScreenRowCp437(typing.backend.Snapshot(), 24), c.shown);
+
+    MachineRun entered;
+    entered.Interact(" /" + c.typed + "\r");
+    EXPECT_EQ(WheelLetters(*entered.session), c.applied);
   }
 }
 

@@ -110,6 +110,43 @@ TEST(TargetFile, AStreamTargetIsNeverCut) {
   }
 }
 
+// The last row of the status window's inner area (screen row 9, columns 2-20),
+// where the settings report puts the target's name.
+std::string StatusTargetRow(const Screen& screen) {
+  return ScreenRowCp437(screen, 8).substr(1, 19);
+}
+
+// A name typed at Setup is code page 437 and creates the UTF-8 file; the
+// status window shows every name as the user typed it.
+TEST(TargetFile, NamesWithUmlautsAreMadeAndShownAsTyped) {
+  struct Case {
+    const char* what;
+    const char* options;
+    const char* keys;
+    const char* file;
+    const char* shown;  // the status window's name row, code page 437
+  };
+  const Case cases[] = {
+      {"typed at Setup", "", " /Zm\x81.txt\rAAAAA1", "m\xc3\xbc.txt", " <m\x81.txt>          "},
+      {"given on the command line", "Zcm\xc3\xbc.txt", " AAAAA1", "cm\xc3\xbc.txt",
+       " <cm\x81.txt>         "},
+      {"a broken byte on the command line", "Zb\xe4.txt", " AAAAA1", "b\xe4.txt",
+       " <b\xe4.txt>          "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(c.file);
+    MachineRun run(c.options);
+    run.Interact(c.keys);
+    ASSERT_TRUE(run.backend.HasSnapshot());
+    EXPECT_EQ(StatusTargetRow(run.backend.Snapshot()), c.shown);
+    EXPECT_EQ(FileContents(c.file), "BDZGO");
+    std::remove(c.file);
+  }
+  // Not the code page 437 byte of the name typed.
+  EXPECT_FALSE(std::ifstream("m\x81.txt").good());
+}
+
 TEST(TargetFile, HashOnTheTitleScreenEndsTheRunWithTheTargetClosed) {
   MachineRun run("ZTITLE.TXT");
   run.Interact("#A");

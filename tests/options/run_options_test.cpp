@@ -121,6 +121,68 @@ TEST_F(RunOptionsTest, TargetThatCannotBeCreatedEndsTheRun) {
   }
 }
 
+// A line typed into the running program is code page 437; the file its Z
+// name creates has the UTF-8 name, as the same name on the command line.
+TEST_F(RunOptionsTest, TypedTargetNameCreatesTheUtf8File) {
+  struct Case {
+    const char* text;
+    OptionSource source;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"Zm\x81.txt", OptionSource::kKeyboard, "m\xc3\xbc.txt"},
+      {"Zm\xc3\xbc.txt", OptionSource::kCommandLine, "m\xc3\xbc.txt"},
+      {"GB Z\x8e\x99\x9a\xe1 V7", OptionSource::kKeyboard, "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f"},
+      {"ZPLAIN.TXT", OptionSource::kKeyboard, "PLAIN.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OptionContext context = MakeOptionContext(*session_, *console_);
+    ApplyOptions(context, c.text, c.source);
+    EXPECT_STREQ(run().targetName, c.file);
+    ASSERT_TRUE(IsOpen(run().targetFile));
+    CloseFile(run().targetFile);
+    EXPECT_TRUE(fs::exists(c.file));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string(), c.file);
+      ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    fs::remove(c.file);
+  }
+}
+
+// No code page 437 character is longer than three bytes in UTF-8, but a
+// typed name of many umlauts may not fit the 81 bytes of a name: it is
+// refused before any file is created, never cut.
+TEST_F(RunOptionsTest, TypedTargetNameTooLongInUtf8IsRefused) {
+  Apply("ZFIRST");
+  WriteText(run().targetFile, "ABC");
+  const std::string typed = "Z" + std::string(41, '\x81');  // 82 bytes as UTF-8
+  OptionContext context = MakeOptionContext(*session_, *console_);
+  try {
+    ApplyOptions(context, typed.c_str(), OptionSource::kKeyboard);
+    FAIL() << "no exit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 2);
+  }
+  // The open target was closed with its letters first; nothing else exists.
+  EXPECT_FALSE(IsOpen(run().targetFile));
+  EXPECT_EQ(ReadWhole("FIRST"), "ABC");
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string(), "FIRST");
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+
+  // Forty umlauts are 80 bytes and fit.
+  ApplyOptions(context, ("Z" + std::string(40, '\x81')).c_str(), OptionSource::kKeyboard);
+  EXPECT_EQ(std::string(run().targetName).size(), 80u);
+  EXPECT_TRUE(IsOpen(run().targetFile));
+}
+
 struct KeyCase {
   bool interactive;
   const char* before;

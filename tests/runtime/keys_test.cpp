@@ -14,8 +14,9 @@ namespace {
 
 // In these inputs the byte 0xFF (never part of UTF-8) stands for "the short
 // wait ran out".
-std::vector<int> Decode(const std::string& input) {
+std::vector<int> Decode(const std::string& input, const KeyCharset* charset = nullptr) {
   KeyDecoder decoder;
+  decoder.UseCharset(charset);
   std::vector<int> keys;
   int key = 0;
   for (char c : input) {
@@ -47,11 +48,11 @@ TEST(KeyDecoder, TableOfInputs) {
       {"F1 in application mode", "\x1bOP", {0}},
       {"SS3 with parameters", "\x1bO1;2Q", {0}},
       {"alt with a letter", "\x1bx", {0}},
-      {"lone escape gives nothing", "\x1b\xff", {}},
+      {"lone escape is a key without a character", "\x1b\xff", {0}},
       {"lone escape, then a letter later",
        "\x1b\xff"
        "q",
-       {'q'}},
+       {0, 'q'}},
       {"sequence cut short swallows its bytes",
        "\x1b[1;\xff"
        "Z",
@@ -70,11 +71,141 @@ TEST(KeyDecoder, TableOfInputs) {
        {0, 'A'}},
       {"UTF-8 cut by the wait", "\xe2\x82\xff", {0}},
       {"NUL", std::string(1, '\0'), {0}},
+      // A byte that cannot go on the character being put together ends it
+      // at once: no key after it waits for a pause.
+      {"Latin-1 ä in a UTF-8 stream, the keys after it without a pause",
+       "A\xe4"
+       "BCDEFGHIJ",
+       {'A', 0, 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'}},
+      {"broken lead, then an escape sequence", "\xe4\x1b[A", {0, 0}},
+      {"broken lead, then a valid umlaut", "\xc3\xc3\xa4", {0, 0x84}},
+      {"three-byte lead broken after its second byte",
+       "\xe2\x82"
+       "Q",
+       {0, 'Q'}},
+      {"continuation byte on its own",
+       "\x80\xbf"
+       "A",
+       {0, 0, 'A'}},
+      {"bytes never in UTF-8",
+       "\xc0\xf8"
+       "AB",
+       {0, 0, 'A', 'B'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Decode(c.input), c.keys);
   }
+}
+
+// Stand-ins for locale encodings, so the cases do not depend on the locales a
+// machine has: ISO 8859-1, one byte per character, and a two-byte encoding
+// of the EUC kind (a lead byte A1-FE and a trail byte A1-FE).
+class Latin1 : public KeyCharset {
+ public:
+  Result Convert(const unsigned char* bytes, std::size_t, char32_t& ch,
+                 std::size_t& used) const override {
+    ch = bytes[0];
+    used = 1;
+    return Result::kCharacter;
+  }
+};
+
+class TwoByte : public KeyCharset {
+ public:
+  Result Convert(const unsigned char* bytes, std::size_t count, char32_t& ch,
+                 std::size_t& used) const override {
+    if (bytes[0] < 0x80) {
+      ch = bytes[0];
+      used = 1;
+      return Result::kCharacter;
+    }
+    if (bytes[0] < 0xA1 || bytes[0] == 0xFF) return Result::kInvalid;
+    if (count < 2) return Result::kIncomplete;
+    if (bytes[1] < 0xA1 || bytes[1] == 0xFF) return Result::kInvalid;
+    ch = 0x3000 + (bytes[0] - 0xA1) * 94 + (bytes[1] - 0xA1);
+    used = 2;
+    return Result::kCharacter;
+  }
+};
+
+TEST(KeyDecoder, KeysInALocaleThatIsNotUtf8) {
+  const Latin1 latin1;
+  const TwoByte twoByte;
+  const LocaleCharset c("C");
+  struct Case {
+    const char* what;
+    const KeyCharset* charset;
+    std::string input;
+    std::vector<int> keys;
+  };
+  // 0xFF is the timeout again; the two-byte encoding never uses it.
+  const Case cases[] = {
+      {"Latin-1: ä is the code page's ä, every key after it read",
+       &latin1,
+       "A\xe4"
+       "BCDEFGHIJ",
+       {'A', 0x84, 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'}},
+      {"Latin-1: umlauts and sharp s", &latin1, "\xc4\xd6\xdc\xdf", {0x8E, 0x99, 0x9A, 0xE1}},
+      {"Latin-1: a sign the code page lacks", &latin1, "\xa4", {0}},
+      {"Latin-1: bytes that read as UTF-8 are two characters", &latin1, "\xc3\xbc", {0, 0xAC}},
+      {"Latin-1: a C1 control gives no character",
+       &latin1,
+       "\x85"
+       "A",
+       {0, 'A'}},
+      {"Latin-1: escape sequences stay one key", &latin1, "\x1b[A\x1bOP", {0, 0}},
+      {"Latin-1: lone escape", &latin1, "\x1b\xff", {0}},
+      {"two-byte: a character",
+       &twoByte,
+       "\xa4\xa2"
+       "B",
+       {0, 'B'}},
+      {"two-byte: broken lead, the letter after it read",
+       &twoByte,
+       "\xa4"
+       "BC",
+       {0, 'B', 'C'}},
+      {"two-byte: broken lead, then a whole character", &twoByte, "\xa4\x80\xa4\xa2", {0, 0, 0}},
+      {"two-byte: lead cut by the wait",
+       &twoByte,
+       "\xa4\xff"
+       "A",
+       {0, 'A'}},
+      {"two-byte: lead, then an escape sequence", &twoByte, "\xa4\x1b[A", {0, 0}},
+      {"C locale: ASCII only, every key after a byte above it read",
+       &c,
+       "A\xe4"
+       "BCD",
+       {'A', 0, 'B', 'C', 'D'}},
+      {"C locale: a valid UTF-8 ä is two keys without a character",
+       &c,
+       "\xc3\xa4"
+       "B",
+       {0, 0, 'B'}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(Decode(k.input, k.charset), k.keys);
+  }
+}
+
+TEST(LocaleCharset, KnowsWhetherTheLocaleIsUtf8) {
+  // The program's own locale is "C" until setlocale is called.
+  EXPECT_FALSE(LocaleCharset().IsUtf8());
+  EXPECT_FALSE(LocaleCharset("C").IsUtf8());
+  EXPECT_FALSE(LocaleCharset("POSIX").IsUtf8());
+  // A locale the system does not have is "C", as setlocale would leave it.
+  EXPECT_FALSE(LocaleCharset("xx_NOWHERE.ISO-8859-1").IsUtf8());
+  const LocaleCharset c("C");
+  char32_t ch = 0;
+  std::size_t used = 0;
+  const unsigned char letter[] = {'q'};
+  EXPECT_EQ(c.Convert(letter, 1, ch, used), KeyCharset::Result::kCharacter);
+  EXPECT_EQ(ch, U'q');
+  EXPECT_EQ(used, 1u);
+  const unsigned char high[] = {0xE4};
+  EXPECT_EQ(c.Convert(high, 1, ch, used), KeyCharset::Result::kInvalid);
 }
 
 TEST(KeyDecoder, NoEscapeSequenceEverYieldsACharacter) {

@@ -1,3 +1,5 @@
+#include "runtime/terminal.h"
+
 #include "runtime/headless.h"
 
 #include <algorithm>
@@ -22,6 +24,79 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<std::string> RequestLines(int columns, int rows, bool utf8 = true) {
+  const SizeRequest request = LayOutSizeRequest(columns, rows, utf8);
+  return std::vector<std::string>(request.lines, request.lines + request.lineCount);
+}
+
+std::size_t Characters(const std::string& utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+TEST(SizeRequest, BreaksBetweenWordsAndKeepsTheSizeWhole) {
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 24, {"Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern."}},
+      {40, 24, {"Bitte das Terminal auf mindestens", "80 × 25 Zeichen vergrößern."}},
+      {36, 2, {"Bitte das Terminal auf mindestens", "80 × 25 Zeichen vergrößern."}},
+      {20, 3, {"Terminal zu klein:", "mindestens 80 × 25", "Zeichen."}},
+      {20, 2, {"Mindestens 80 × 25", "Zeichen."}},
+      {10, 3, {"Mindestens", "80 × 25", "Zeichen."}},
+      {10, 1, {"80 × 25"}},
+      {4, 2, {"80 ×"}},  // smaller than the smallest wording: cut, never overrun
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_EQ(RequestLines(c.columns, c.rows), c.lines);
+  }
+  EXPECT_EQ(RequestLines(20, 3, false),
+            (std::vector<std::string>{"Terminal zu klein:", "mindestens 80 x 25", "Zeichen."}));
+}
+
+TEST(SizeRequest, ReadableAtEverySizeFromTwentyByThree) {
+  const std::string wordings[] = {"Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern.",
+                                  "Terminal zu klein: mindestens 80 × 25 Zeichen.",
+                                  "Mindestens 80 × 25 Zeichen."};
+  for (int columns = 20; columns <= 120; ++columns) {
+    for (int rows = 3; rows <= 30; ++rows) {
+      SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+      const std::vector<std::string> lines = RequestLines(columns, rows);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
+      std::string joined;
+      for (const std::string& line : lines) {
+        EXPECT_LE(Characters(line), static_cast<std::size_t>(columns)) << line;
+        EXPECT_TRUE(line.find("80 × 25") != std::string::npos ||
+                    line.find("80") == std::string::npos)
+            << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      // Nothing cut and nothing lost: the lines are one wording, whole.
+      EXPECT_NE(std::find(std::begin(wordings), std::end(wordings), joined), std::end(wordings))
+          << joined;
+    }
+  }
+}
+
+TEST(NoColour, OnlyTheLitLampAndTheNotchLetterAreMarked) {
+  for (int attr = 0; attr < 256; ++attr) {
+    SCOPED_TRACE(attr);
+    const NoColourMark mark = NoColourMarkFor(static_cast<std::uint8_t>(attr));
+    if (attr == 14 + 16 * 2) {
+      EXPECT_EQ(mark, NoColourMark::kReverse);
+    } else if (attr == 12) {
+      EXPECT_EQ(mark, NoColourMark::kBold);
+    } else {
+      EXPECT_EQ(mark, NoColourMark::kNone);
+    }
+  }
 }
 
 TEST(TerminalBackend, ShowsWhatTheHeadlessScreenHolds) {

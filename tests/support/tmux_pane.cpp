@@ -1,5 +1,6 @@
 #include "tests/support/tmux_pane.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +78,15 @@ bool TmuxPane::Start(const std::string& command, const std::string& dir) {
 
 void TmuxPane::Keys(const std::string& text) const {
   ShellOutput(Tmux() + " send-keys -t " + kTarget + " -l " + Quote(text));
+}
+
+void TmuxPane::Bytes(const std::string& hex) const {
+  // Hex digits and blanks only, each pair a word of its own for tmux.
+  std::string words;
+  for (char c : hex) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) || c == ' ') words += c;
+  }
+  ShellOutput(Tmux() + " send-keys -t " + kTarget + " -H " + words);
 }
 
 void TmuxPane::Enter() const { ShellOutput(Tmux() + " send-keys -t " + kTarget + " Enter"); }

@@ -24,6 +24,9 @@ class TmuxPane {
   bool Start(const std::string& command, const std::string& dir = "");
   // Types the text as it stands, no key names.
   void Keys(const std::string& text) const;
+  // Sends bytes given in hex, blank-separated: "e4" (a Latin-1 a-umlaut),
+  // "c3 a4" (the same in UTF-8), "1b" (Escape).
+  void Bytes(const std::string& hex) const;
   void Enter() const;
   void Resize(int columns, int rows) const;
   // The pane's rows; with escapes, the colour codes as the terminal got them.
