@@ -101,7 +101,7 @@ void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
     return;
   }
   wheels = WheelSet{};
-  static TextFile file;  // its 4096-byte buffer stays off the stack
+  static TextFile file;  // its 64 KiB buffer stays off the stack
   AssignBuffer(file);
   OpenRead(file, name);
   FileSource source(file);
