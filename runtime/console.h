@@ -54,6 +54,10 @@ class Backend {
   virtual void Present(const Screen& screen) = 0;
   // Stream backends see every character written to the full-screen window.
   virtual void StreamChar(unsigned char ch) { (void)ch; }
+  // The same as StreamChar for each byte, at once.
+  virtual void StreamText(const unsigned char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) StreamChar(text[i]);
+  }
   virtual void StreamLineEnd() {}
   virtual bool IsStream() const { return false; }
   // Blocking read of one key: 1-255, kKeyNone, kKeyEndOfInput or kKeyStop.
@@ -91,6 +95,9 @@ class Console {
   void WriteString(const char* text, std::size_t length);  // stops early at a NUL
   void WriteNumber(long value, int width);
   void WriteRepeated(char ch, int count);
+  // The same as WriteChar for each character, NUL included, but in bulk:
+  // the long runs of letters batch mode puts on the screen.
+  void WriteRun(const char* text, std::size_t length);
   void WriteLine();
 
   int ReadKey();
@@ -125,6 +132,7 @@ class Console {
   const Window* Find(WindowHandle h) const;
   Window& Current() { return windows_[current_]; }
   void PutChar(Window& w, unsigned char ch);
+  void PutPlain(Window& w, const unsigned char* text, std::size_t length);
   void LineFeed(Window& w);
   void Compose();
   void Present();
