@@ -5,7 +5,9 @@
 #include "engine/machine.h"
 
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -50,7 +52,8 @@ BENCHMARK(BM_PressKey)
 
 void BM_FastPressKey(benchmark::State& state) {
   MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
-  FastPath fast{};
+  auto owned = std::make_unique<FastPath>();
+  FastPath& fast = *owned;
   Word x = 0;
   for (auto _ : state) {
     x = FastPressKey(fast, m, x);
@@ -67,7 +70,8 @@ BENCHMARK(BM_FastPressKey)
 // iteration time divided by 4096 (items/s is letters per second).
 void BM_EncipherLetters(benchmark::State& state) {
   MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
-  FastPath fast{};
+  auto owned = std::make_unique<FastPath>();
+  FastPath& fast = *owned;
   std::vector<std::uint8_t> letters(4096);
   std::mt19937 rng(1);
   for (auto& x : letters) x = static_cast<std::uint8_t>(rng() % 26);
@@ -85,13 +89,23 @@ BENCHMARK(BM_EncipherLetters)
     ->Arg(static_cast<int>(Model::M3))
     ->Arg(static_cast<int>(Model::M4));
 
-// One 4096-byte buffer of text per iteration, as batch mode hands it over:
+// One 64 KiB buffer of text per iteration, as batch mode hands it over:
 // letters of both cases, blanks, punctuation, code page 437 umlauts and a line
-// feed every 60 bytes or so; bytes/s is the rate over the whole text.
+// feed every 60 bytes or so; bytes/s is the rate over the whole text. The
+// second argument chooses the loop: 0 the run loop alone and 1 the cycle
+// table (the loops of a processor without the vector loop, for a short text
+// and a long one), 2 the vector loop (skipped where the processor lacks it).
 void BM_EncipherText(benchmark::State& state) {
   MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
-  FastPath fast{};
-  std::vector<unsigned char> text(4096);
+  auto owned = std::make_unique<FastPath>();
+  FastPath& fast = *owned;
+  fast.scalarOnly = state.range(1) != 2;
+  fast.cycleAtOnce = state.range(1) == 1;
+  if (state.range(1) == 2 && !VectorLoopAvailable()) {
+    state.SkipWithError("this processor has no vector loop");
+    return;
+  }
+  std::vector<unsigned char> text(64 * 1024);
   std::mt19937 rng(1);
   const char kOther[] = " .,!\x81\x84\x94\xE1";
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -103,15 +117,17 @@ void BM_EncipherText(benchmark::State& state) {
   }
   std::vector<char> out(2 * text.size());
   for (auto _ : state) {
+    if (state.range(1) == 0) fast.runLoopText = 0;  // never hand over to the table
     benchmark::DoNotOptimize(EncipherText(fast, m, text.data(), text.size(), out.data(), true));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-  state.SetLabel(ModelName(state.range(0)));
+  const char* kLoops[] = {" run loop", " cycle table", " vector loop"};
+  state.SetLabel(std::string(ModelName(state.range(0))) + kLoops[state.range(1)]);
 }
 BENCHMARK(BM_EncipherText)
-    ->Arg(static_cast<int>(Model::D))
-    ->Arg(static_cast<int>(Model::M3))
-    ->Arg(static_cast<int>(Model::M4));
+    ->ArgsProduct({{static_cast<int>(Model::D), static_cast<int>(Model::M3),
+                    static_cast<int>(Model::M4)},
+                   {0, 1, 2}});
 
 }  // namespace

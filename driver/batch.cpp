@@ -323,23 +323,40 @@ std::size_t DropCarriageReturns(char* text, std::size_t length) {
 
 // Without debug mode nothing reads the trace line, so the text loop takes
 // the source a buffer at a time through the fast path, straight from the
-// source's buffer. What it writes is what the letter-by-letter loop writes.
+// source's buffer: into the target's buffer, or onto the screen in one piece.
+// What it writes is what the letter-by-letter loop writes.
 void EncipherTextFast(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
-  char cipher[2 * kFileBufferSize];  // a line feed becomes two characters
+  // As much of the source at a time as its cipher (a line feed gives two
+  // characters) has room for in the target's buffer, which is written out
+  // first when it has room for less than kPiece of source.
+  constexpr std::size_t kPiece = 8 * 1024;
+  static char spare[kFileBufferSize];  // for the screen, and a target that is not open
   const unsigned char* bytes = nullptr;
   for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
-    if (n > kFileBufferSize) n = kFileBufferSize;
-    std::size_t length =
-        EncipherText(fastPath, session.machine, bytes, n, cipher, options.toTarget);
-    if (options.toTarget && options.targetFile.lineFeedOnly)
-      length = DropCarriageReturns(cipher, length);
-    SkipRead(sourceFile, n);
-    if (options.toTarget) {
-      WriteBytes(options.targetFile, cipher, length);
-    } else {
-      for (std::size_t i = 0; i < length; ++i) run.console.WriteChar(cipher[i]);
+    while (n > 0) {
+      std::size_t room = 0;
+      char* to = nullptr;
+      if (options.toTarget) to = WriteRoom(options.targetFile, 2 * kPiece, room);
+      if (to == nullptr) {
+        to = spare;
+        room = sizeof spare;
+      }
+      std::size_t take = options.toTarget ? room / 2 : room;
+      if (take > n) take = n;
+      std::size_t length =
+          EncipherText(fastPath, session.machine, bytes, take, to, options.toTarget);
+      if (options.toTarget && options.targetFile.lineFeedOnly)
+        length = DropCarriageReturns(to, length);
+      if (!options.toTarget) {
+        run.console.WriteRun(to, length);
+      } else if (to != spare) {
+        CommitWrite(options.targetFile, length);
+      }
+      SkipRead(sourceFile, take);
+      bytes += take;
+      n -= take;
     }
     StopIfAsked(run);
   }

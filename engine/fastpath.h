@@ -6,7 +6,9 @@
 // compares the settings it was built from with the machine's and rebuilds
 // what is stale, so the machine may be changed freely between calls (new
 // options, a message key, a step back). It allocates nothing and is about
-// 40 KiB; keep one per machine, zero-initialised.
+// 700 KiB, most of it the cycle table, which is only touched once a long
+// text uses it; keep one per machine, zero-initialised, in static storage
+// or on the heap.
 #pragma once
 
 #include "engine/machine.h"
@@ -23,6 +25,20 @@ inline constexpr std::uint8_t kLineFeed = 27;
 // the last of 52 rows by kGroup - 1 rows.
 inline constexpr int kGroup = 4;
 inline constexpr int kFastRows = 60;
+// Positions of the fast, middle and left wheel, all on letters.
+inline constexpr int kWheelStates = 26 * 26 * 26;
+inline constexpr std::uint16_t kNoCycleRow = 0xFFFF;
+inline constexpr int kCycleRowBytes = 32;
+// Text the run loop takes under one setting before the cycle table is built
+// (building it costs about as much as the run loop spends on this much).
+inline constexpr std::size_t kCycleAfter = 256 * 1024;
+// Bytes of a cycle row besides the cipher letters: the carriage return a
+// line feed gives, the fast wheel's letter before the press (with the middle
+// wheel's move in the top bit) and the three positions after it.
+inline constexpr int kCycleReturn = kLineFeed;
+inline constexpr int kCycleBefore = 28;
+inline constexpr int kCycleAfterPress = 29;
+inline constexpr std::uint8_t kCycleMoved = 0x80;
 
 struct FastPath {
   // The settings the tables stand for.
@@ -51,6 +67,11 @@ struct FastPath {
     // character, followed by a line feed that only a line end keeps.
     char exit[32][2];
   } rows[kFastRows];
+  // The vector loop's tables, 26 entries of 32: the contact behind
+  // plugboard or entry wheel by letter index; the fast wheel's wiring by
+  // contact (the passage at position p is wiring[(x + p) mod 26] - p), both
+  // ways; the output character by contact coming back.
+  std::uint8_t laneEntry[32], laneForward[32], laneBackward[32], laneExit[32];
   std::uint8_t middleForward[26][26];  // by middle position: stator in -> stator out
   std::uint8_t middleBackward[26][26];
 
@@ -61,6 +82,28 @@ struct FastPath {
   Word coreGreek;
   bool coreBuilt[26];
   alignas(64) std::uint8_t core[26][26][32];
+
+  // The cycle table: one row per key press, in the order the presses come.
+  // A segment of rows is the presses from some positions on until they reach
+  // positions that already have a row; after the last row of segment s comes
+  // row segmentNext[s]. The first segment starts at the positions the table
+  // was started at, and a further one wherever a text starts at positions
+  // outside the table, so every state (fast + 26 * middle + 676 * left) has
+  // one row at most. A row gives the cipher letter by the letter index of the
+  // source letter, so a byte costs one read of its entry and one of the row,
+  // and the walk only adds to a pointer. Valid for the settings above and the
+  // greek wheel at cycleGreek.
+  bool scalarOnly;          // no vector loop, as on a processor without one (tests)
+  bool cycleAtOnce;         // rows at once, not after kCycleAfter of run loop (tests)
+  bool cycleBuilt;          // for the present settings
+  Word cycleGreek;          // the greek wheel's position it was built for
+  std::size_t runLoopText;  // bytes the run loop took since rows were last added
+  std::uint16_t cycleRows;  // rows in use
+  std::uint16_t segments;
+  std::uint16_t rowOfState[kWheelStates];
+  std::uint16_t segmentEnd[kWheelStates];  // one past its last row, rising
+  std::uint16_t segmentNext[kWheelStates];
+  alignas(64) std::uint8_t cycle[kWheelStates][kCycleRowBytes];
 };
 
 // Enciphers a text as batch mode does: every letter of either case gives its
@@ -75,6 +118,10 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
 // folds them) into the characters "A"-"Z", one PressKey each.
 void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* letters,
                      std::size_t count, char* out);
+
+// Whether the vector loop runs on this processor (x86-64 with AVX2); where
+// it does not, the text goes through the run loop and the cycle table.
+bool VectorLoopAvailable();
 
 // One letter index in, output letter index out.
 Word FastPressKey(FastPath& fast, MachineState& machine, Word x);

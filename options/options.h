@@ -19,7 +19,7 @@ struct RunOptions {
   bool singleTarget = false;
   std::uint16_t targetCount = 0;
   char targetName[kTextSize] = {};
-  TextFile targetFile;            // written through its own 4096-byte buffer
+  TextFile targetFile;            // written through its own buffer
   std::uint16_t autoKeyMode = 0;  // 0 none; 1, 2 the two message-key procedures
   bool sameLetterKeys = false;
   bool explicitKey = false;

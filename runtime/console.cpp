@@ -16,6 +16,24 @@ std::uint8_t Attribute(std::uint8_t foreground, std::uint8_t background) {
 
 bool IsFullScreen(WindowHandle h) { return h == Console::kFullScreenWindow; }
 
+// The characters that move the position instead of taking a cell.
+bool MovesOnly(unsigned char ch) { return ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a'; }
+
+// How many characters from text on take a cell each. Whole blocks are tested
+// by their smallest character, which the compiler finds with vector
+// instructions: a block with a character below 14 is suspect.
+std::size_t PlainLength(const unsigned char* text, std::size_t length) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  for (; at + kBlock <= length; at += kBlock) {
+    unsigned char lowest = 0xFF;
+    for (std::size_t i = 0; i < kBlock; ++i) lowest = std::min(lowest, text[at + i]);
+    if (lowest < 14) break;
+  }
+  while (at < length && !MovesOnly(text[at])) ++at;
+  return at;
+}
+
 }  // namespace
 
 Console::Console(Backend& backend) : backend_(backend) {
@@ -205,6 +223,63 @@ void Console::PutCell(Window& w, unsigned char ch) {
   if (w.column > w.innerWidth && w.layout.wrap) {
     w.column = 1;
     LineFeed(w);
+  }
+}
+
+// What PutChar does for each character of a text without the characters
+// that only move the position, at once: the cells of a row are filled in one
+// go, and so are the rows that many full lines leave.
+void Console::PutPlain(Window& w, const unsigned char* text, std::size_t length) {
+  dirty_ = true;
+  const int width = w.innerWidth, height = w.innerHeight;
+  if (width == 0 || height == 0) return;
+  const auto lineLength = static_cast<std::size_t>(width);
+  const auto rows = static_cast<std::size_t>(height);
+  const auto fill = [&w](int row, const unsigned char* from, std::size_t count) {
+    Cell* cell = &w.content[row][w.column - 1];
+    for (std::size_t i = 0; i < count; ++i) cell[i] = Cell{from[i], w.attr};
+  };
+  while (length > 0) {
+    if (w.column > width) return;  // a window without wrap drops the rest of the line
+    if (w.layout.wrap && w.column == 1 && length / lineLength >= rows) {
+      // However it started, a window that took height full lines from the
+      // first column shows the last height - 1 of them over a blank last
+      // row, and its position is the start of that row.
+      const std::size_t skipped = (length / lineLength - (rows - 1)) * lineLength;
+      text += skipped;
+      length -= skipped;
+      for (int r = 0; r + 1 < height; ++r, text += lineLength, length -= lineLength)
+        fill(r, text, lineLength);
+      for (int c = 0; c < width; ++c) w.content[height - 1][c] = Cell{' ', w.attr};
+      w.row = height;
+      continue;
+    }
+    const std::size_t room = static_cast<std::size_t>(width - w.column + 1);
+    const std::size_t take = length < room ? length : room;
+    fill(w.row - 1, text, take);
+    w.column += static_cast<int>(take);
+    text += take;
+    length -= take;
+    if (w.column > width && w.layout.wrap) {
+      w.column = 1;
+      LineFeed(w);
+    }
+  }
+}
+
+void Console::WriteRun(const char* text, std::size_t length) {
+  if (text == nullptr) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const bool streamed = IsFullScreen(current_) && backend_.IsStream();
+  std::size_t done = 0;
+  while (done < length) {
+    std::size_t plain = done + PlainLength(bytes + done, length - done);
+    if (plain > done) {
+      if (streamed) backend_.StreamText(bytes + done, plain - done);
+      PutPlain(Current(), bytes + done, plain - done);
+    }
+    if (plain < length) WriteChar(text[plain++]);
+    done = plain;
   }
 }
 

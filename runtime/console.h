@@ -67,6 +67,10 @@ class Backend {
     (void)length;
     StreamChar(cell);
   }
+  // The same as StreamChar for each byte, at once.
+  virtual void StreamText(const unsigned char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) StreamChar(text[i]);
+  }
   virtual void StreamLineEnd() {}
   virtual bool IsStream() const { return false; }
   // Blocking read of one key: 1-255, kKeyNone, kKeyEndOfInput or kKeyStop.
@@ -104,6 +108,9 @@ class Console {
   void WriteString(const char* text, std::size_t length);  // stops early at a NUL
   void WriteNumber(long value, int width);
   void WriteRepeated(char ch, int count);
+  // The same as WriteChar for each character, NUL included, but in bulk:
+  // the long runs of letters batch mode puts on the screen.
+  void WriteRun(const char* text, std::size_t length);
   void WriteLine();
   // A file name (at most maxLength bytes, ending early at a NUL) as the
   // system's bytes: valid UTF-8 as its characters, every other byte and
@@ -144,6 +151,7 @@ class Console {
   Window& Current() { return windows_[current_]; }
   void PutChar(Window& w, unsigned char ch);
   void PutCell(Window& w, unsigned char ch);  // ch as a glyph, never a control
+  void PutPlain(Window& w, const unsigned char* text, std::size_t length);
   void LineFeed(Window& w);
   void Compose();
   void Present();

@@ -365,6 +365,21 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
   }
 }
 
+char* WriteRoom(TextFile& file, std::size_t atLeast, std::size_t& room) {
+  room = 0;
+  if (!IsOpen(file) || !file.writing) return nullptr;
+  if (atLeast > sizeof file.buffer) atLeast = sizeof file.buffer;
+  if (sizeof file.buffer - file.bufferFill < atLeast) Flush(file);
+  room = sizeof file.buffer - file.bufferFill;
+  return reinterpret_cast<char*>(file.buffer + file.bufferFill);
+}
+
+void CommitWrite(TextFile& file, std::size_t count) {
+  if (!IsOpen(file) || !file.writing) return;
+  const std::size_t room = sizeof file.buffer - file.bufferFill;
+  file.bufferFill += count < room ? count : room;
+}
+
 void WriteText(TextFile& file, const char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) WriteChar(file, *text);

@@ -3,6 +3,7 @@
 #include "runtime/cp437.h"
 #include "runtime/services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -38,6 +39,39 @@ void StreamBackend::StreamChar(unsigned char ch) {
 
 void StreamBackend::StreamNameCharacter(const char* utf8, std::size_t length, unsigned char) {
   std::fwrite(utf8, 1, length, stdout);
+}
+
+namespace {
+
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// How many bytes from text on are printable ASCII, which is UTF-8 as it
+// stands. Whole blocks are tested by their largest byte, which the compiler
+// finds with vector instructions.
+std::size_t AsciiLength(const unsigned char* text, std::size_t length) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  for (; at + kBlock <= length; at += kBlock) {
+    // Printable ASCII is 0x20-0x7E: above 0x5E after taking 0x20 off is other.
+    unsigned char highest = 0;
+    for (std::size_t i = 0; i < kBlock; ++i)
+      highest = std::max(highest, static_cast<unsigned char>(text[at + i] - 0x20));
+    if (highest > 0x5E) break;
+  }
+  while (at < length && IsPrintableAscii(text[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
+void StreamBackend::StreamText(const unsigned char* text, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const std::size_t plain = done + AsciiLength(text + done, length - done);
+    if (plain > done) std::fwrite(text + done, 1, plain - done, stdout);
+    done = plain;
+    if (done < length) StreamChar(text[done++]);
+  }
 }
 
 void StreamBackend::StreamLineEnd() { std::fputc('\n', stdout); }

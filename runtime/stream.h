@@ -22,6 +22,8 @@ class StreamBackend : public Backend {
   void Present(const Screen& screen) override { (void)screen; }
   void StreamChar(unsigned char ch) override;
   void StreamNameCharacter(const char* utf8, std::size_t length, unsigned char cell) override;
+  // Runs of printable ASCII go out as they are, in one write each.
+  void StreamText(const unsigned char* text, std::size_t length) override;
   void StreamLineEnd() override;
   bool IsStream() const override { return true; }
   // One key from the terminal without Enter, or one byte of standard input

@@ -2,7 +2,10 @@
 // every call the same positions and step history.
 #include "engine/fastpath.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,14 +25,24 @@ enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds };
 
 bool IsText(Way way) { return way == Way::kText || way == Way::kTextWithoutLineEnds; }
 
+// Which loop of the fast path takes the text: the run loop (which hands over
+// to the cycle table only after kCycleAfter bytes), the cycle table from the
+// first call, or the vector loop (where the processor has it).
+enum class Loop { kRuns, kCycle, kVector };
+
 // Two copies of one machine: one driven by PressKey, one by the fast path.
 struct Twins {
   MachineState slow;
   MachineState fast;
-  FastPath path{};
+  std::unique_ptr<FastPath> owned = std::make_unique<FastPath>();  // zeroed
+  FastPath& path = *owned;
   int doubleSteps = 0;  // presses on which the middle wheel stepped itself
+  std::size_t presses = 0;
 
-  explicit Twins(const MachineState& m) : slow(m), fast(m) {}
+  Twins(const MachineState& m, Loop loop) : slow(m), fast(m) {
+    path.scalarOnly = loop != Loop::kVector;
+    path.cycleAtOnce = loop == Loop::kCycle;
+  }
 
   // Letter indices for the letter ways, source bytes for the text ways.
   void Type(const std::vector<std::uint8_t>& input, Way way) {
@@ -47,6 +60,7 @@ struct Twins {
       const Word p2 = slow.position[2];
       if (p2 == slow.notch[2][1] || p2 == slow.notch[2][2]) ++doubleSteps;
       expected += IndexLetter(PressKey(slow, trace, letter));
+      ++presses;
     }
     // Exactly the room the fast path may use, so that the sanitizers see
     // any write beyond it.
@@ -169,7 +183,31 @@ void TypeInChunks(Twins& t, std::mt19937& rng, int chunks) {
   }
 }
 
-TEST(FastPath, MatchesPressKeyOnRandomSettings) {
+class FastPathLoop : public testing::TestWithParam<Loop> {
+ protected:
+  void SetUp() override {
+    if (loop() == Loop::kVector && !VectorLoopAvailable())
+      GTEST_SKIP() << "this processor has no vector loop";
+  }
+  Loop loop() const { return GetParam(); }
+};
+
+std::string LoopName(const testing::TestParamInfo<Loop>& info) {
+  switch (info.param) {
+    case Loop::kRuns:
+      return "RunLoop";
+    case Loop::kCycle:
+      return "CycleTable";
+    case Loop::kVector:
+      break;
+  }
+  return "VectorLoop";
+}
+
+INSTANTIATE_TEST_SUITE_P(FastPath, FastPathLoop,
+                         testing::Values(Loop::kRuns, Loop::kCycle, Loop::kVector), LoopName);
+
+TEST_P(FastPathLoop, MatchesPressKeyOnRandomSettings) {
   const struct {
     Model model;
     bool configFile;
@@ -182,7 +220,7 @@ TEST(FastPath, MatchesPressKeyOnRandomSettings) {
                                       << c.configFile << " seed " << seed);
       std::mt19937 rng(seed);
       const WheelSet library = c.configFile ? RandomLibrary(rng) : BuiltInWheelSet();
-      Twins t(RandomMachine(rng, c.model, library, c.configFile));
+      Twins t(RandomMachine(rng, c.model, library, c.configFile), loop());
       TypeInChunks(t, rng, 60);
       if (HasFatalFailure()) return;
       doubleSteps += t.doubleSteps;
@@ -194,7 +232,7 @@ TEST(FastPath, MatchesPressKeyOnRandomSettings) {
 
 // Model D moves its turnover with the ring setting: every ring of the fast
 // and middle wheel, started just before the moved notch.
-TEST(FastPath, ModelDMovedNotchesAtEveryRing) {
+TEST_P(FastPathLoop, ModelDMovedNotchesAtEveryRing) {
   for (Word ring = 0; ring < 26; ++ring) {
     SCOPED_TRACE(testing::Message() << "ring " << ring);
     MachineSetup s = DefaultsOf(Model::D);
@@ -202,7 +240,7 @@ TEST(FastPath, ModelDMovedNotchesAtEveryRing) {
     std::string basic = std::string("AA") + IndexLetter((ring + 24) % 26) + IndexLetter(ring);
     s.rings = rings.c_str();
     s.basic = basic.c_str();
-    Twins t(MakeMachine(s));
+    Twins t(MakeMachine(s), loop());
     std::mt19937 rng(ring);
     t.Type(RandomInput(rng, 1000, Way::kText), Way::kText);
     EXPECT_GT(t.doubleSteps, 0);
@@ -211,9 +249,9 @@ TEST(FastPath, ModelDMovedNotchesAtEveryRing) {
 
 // The machine may change between calls: new settings on the same FastPath,
 // positions set from outside, a step back.
-TEST(FastPath, FollowsChangesBetweenCalls) {
+TEST_P(FastPathLoop, FollowsChangesBetweenCalls) {
   std::mt19937 rng(7);
-  Twins t(RandomMachine(rng, Model::M3, BuiltInWheelSet(), false));
+  Twins t(RandomMachine(rng, Model::M3, BuiltInWheelSet(), false), loop());
   const struct {
     const char* what;
     void (*change)(MachineState&);
@@ -243,6 +281,13 @@ TEST(FastPath, FollowsChangesBetweenCalls) {
          BuildWheelTables(m, BuiltInWheelSet());
        }},
       {"greek position", [](MachineState& m) { m.position[4] = 17; }},
+      // Positions no press leads to: the middle wheel on its notch, the fast
+      // wheel anywhere but just past its own.
+      {"middle wheel on its notch",
+       [](MachineState& m) {
+         m.position[2] = m.notch[2][1];
+         m.position[1] = static_cast<Word>((m.notch[1][1] + 9) % 26);
+       }},
   };
   t.Type(RandomInput(rng, 300, Way::kText), Way::kText);
   for (const auto& c : kChanges) {
@@ -256,7 +301,7 @@ TEST(FastPath, FollowsChangesBetweenCalls) {
 
 // Positions outside 0-25 cannot come from the option language; if they come
 // from anywhere else, the fast path still does what PressKey does.
-TEST(FastPath, PositionsOutsideTheAlphabet) {
+TEST_P(FastPathLoop, PositionsOutsideTheAlphabet) {
   const Word kPositions[][3] = {{30, 0, 0}, {0, 26, 0}, {0, 0, 40}, {26, 26, 26}, {999, 12, 3}};
   for (const auto& p : kPositions) {
     for (Word middle : {2, 6}) {  // one notch ("E", none: 26) or two ("Z", "M")
@@ -267,11 +312,94 @@ TEST(FastPath, PositionsOutsideTheAlphabet) {
       MachineState m = MakeMachine(s);
       for (int i = 0; i < 3; ++i) m.position[i + 1] = p[i];
       for (Way way : {Way::kLetters, Way::kText}) {
-        Twins t(m);
+        Twins t(m, loop());
         std::mt19937 rng(p[0] + p[1] + p[2]);
         t.Type(RandomInput(rng, 100, way), way);
         t.Type(RandomInput(rng, 700, way), way);
       }
+    }
+  }
+}
+
+// Every length of text from every position of the fast wheel, with and
+// without a double step to come: carries at every offset of a text, and texts
+// that end before, on and after one.
+TEST_P(FastPathLoop, EveryLengthFromEveryFastPosition) {
+  for (Model model : {Model::D, Model::M3, Model::M4}) {
+    std::mt19937 rng(static_cast<unsigned>(model) + 11);
+    Twins t(RandomMachine(rng, model, BuiltInWheelSet(), false), loop());
+    const Word middleNotch = t.slow.notch[2][1] < 26 ? t.slow.notch[2][1] : Word{0};
+    for (Word fastAt = 0; fastAt < 26; ++fastAt) {
+      for (Word middle : {static_cast<Word>((middleNotch + 25) % 26),
+                          static_cast<Word>((middleNotch + 7) % 26)}) {
+        for (std::size_t length = 0; length <= 70; ++length) {
+          for (Way way : {Way::kLetters, Way::kText}) {
+            SCOPED_TRACE(testing::Message()
+                         << "model " << static_cast<int>(model) << " fast " << fastAt << " middle "
+                         << middle << " length " << length << " text " << IsText(way));
+            for (MachineState* m : {&t.slow, &t.fast}) m->position[1] = fastAt;
+            for (MachineState* m : {&t.slow, &t.fast}) m->position[2] = middle;
+            t.Type(RandomInput(rng, length, way), way);
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Texts long enough to go round the wheels' whole cycle (and, for the run
+// loop, to hand over to the cycle table), in chunks of every size, on every
+// model, on wheels with two notches, on positions that no press leads to
+// (the table then starts with presses outside the cycle) and on a library
+// without notches, whose cycle is one turn of the fast wheel.
+TEST_P(FastPathLoop, LongTextsGoRoundTheCycle) {
+  WheelSet noNotches = BuiltInWheelSet();
+  for (char& c : noNotches.notchLetters) c = '@';
+  const struct {
+    const char* what;
+    Model model;
+    Word wheels[4];
+    const WheelSet* library;
+    bool offTheCycle;
+  } kCases[] = {
+      {"D", Model::D, {0, 9, 10, 11}, &BuiltInWheelSet(), false},
+      {"M3", Model::M3, {1, 2, 3, 0}, &BuiltInWheelSet(), false},
+      {"M3 two notches", Model::M3, {6, 7, 8, 0}, &BuiltInWheelSet(), false},
+      {"M3 off the cycle", Model::M3, {4, 5, 2, 0}, &BuiltInWheelSet(), true},
+      {"M4", Model::M4, {13, 8, 6, 1}, &BuiltInWheelSet(), false},
+      {"M4 off the cycle", Model::M4, {12, 3, 4, 5}, &BuiltInWheelSet(), true},
+      {"no notches", Model::M3, {1, 2, 3, 0}, &noNotches, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(static_cast<unsigned>(c.model) + 5);
+    MachineSetup s = DefaultsOf(c.model);
+    std::copy(std::begin(c.wheels), std::end(c.wheels), s.wheels);
+    s.plugs = "AZBYCXDWEVFUGTHSIRJQ";
+    s.rings = c.model == Model::M3 ? "QKD" : "QKDL";
+    MachineState m = MakeMachine(s, *c.library);
+    if (c.offTheCycle) {
+      m.position[2] = m.notch[2][1];
+      m.position[1] = static_cast<Word>((m.notch[1][1] + 4) % 26);
+    }
+    Twins t(m, loop());
+    std::size_t typed = 0;
+    while (typed < kCycleAfter + 70000 && !HasFatalFailure()) {
+      const std::size_t size = rng() % 3 == 0 ? rng() % 64 : rng() % 20000;
+      t.Type(RandomInput(rng, size, Way::kText), Way::kText);
+      typed += size;
+    }
+    if (HasFatalFailure()) return;
+    if (loop() == Loop::kVector) continue;  // it needs no table
+    ASSERT_TRUE(t.path.cycleBuilt);
+    ASSERT_GE(t.path.segments, 1);
+    EXPECT_GT(t.presses, t.path.segmentEnd[0]) << "the text went round the cycle";
+    if (c.offTheCycle && loop() == Loop::kCycle) {
+      EXPECT_GT(t.path.segmentNext[0], 0) << "the first rows are off the cycle";
+    }
+    if (c.library == &noNotches) {
+      EXPECT_EQ(t.path.segmentEnd[0], 26);
     }
   }
 }

@@ -4,7 +4,9 @@
 #include "runtime/headless.h"
 #include "runtime/services.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,85 @@ TEST(StreamRouting, FullScreenWindowGoesToTheStream) {
   con.SelectWindow(Console::kFullScreenWindow);
   con.WriteNumber(7, 3);
   EXPECT_EQ(b.StreamOutput(), "Hallo \x84\n\nx\n  7");
+}
+
+// WriteRun does what WriteChar does for each character: the same cells,
+// position and stream, in windows with and without wrap, framed, one row or
+// column high or wide, cut at the screen's edge, and with texts long enough
+// to scroll many times over, with and without characters that only move the
+// position.
+TEST(WriteRun, WritesWhatWriteCharWrites) {
+  const struct {
+    const char* what;
+    bool fullScreen;
+    WindowSpec layout;
+  } kWindows[] = {
+      {"full screen", true, WindowSpec{}},
+      {"framed", false, Box(3, 2, 40, 12, true)},
+      {"no wrap", false, Box(5, 5, 30, 9, false, false)},
+      {"one row", false, Box(0, 20, 79, 20, false)},
+      {"one column", false, Box(10, 0, 10, 24, false)},
+      {"cut at the edge", false, Box(70, 20, 95, 30, true)},
+      {"past the edge", false, Box(85, 3, 95, 8, false)},
+  };
+  std::mt19937 rng(3);
+  for (const auto& w : kWindows) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(testing::Message() << w.what << " round " << round);
+      std::string text;
+      const std::size_t size = round % 5 == 0 ? rng() % 20 : rng() % 6000;
+      const bool controls = round / 4 % 2 == 1;
+      for (std::size_t i = 0; i < size; ++i) {
+        const unsigned r = rng() % 200;
+        text += controls && r < 4   ? "\r\n\b\a"[r]
+                : controls && r < 6 ? static_cast<char>(rng() % 256)
+                                    : static_cast<char>('A' + r % 26);
+      }
+      HeadlessBackend byCharBackend(true), byRunBackend(true);
+      Console byChar{byCharBackend}, byRun{byRunBackend};
+      for (Console* c : {&byChar, &byRun}) {
+        if (!w.fullScreen) c->OpenWindow(w.layout);
+        switch (round % 4) {
+          case 0:  // a fresh window
+            break;
+          case 1:  // not at the first column
+            c->WriteString("start");
+            break;
+          case 2:  // at the first column of the second row
+            c->WriteString("start");
+            c->WriteLine();
+            break;
+          default:  // at the top left, every row written before
+            c->WriteRepeated('o', kScreenRows * kScreenColumns - 1);
+            c->MoveTo(1, 1);
+            break;
+        }
+      }
+      // In pieces of every size, as the batch loop hands them over, each
+      // compared on its own.
+      for (std::size_t at = 0; at < text.size() && !HasFailure();) {
+        const std::size_t piece = std::min<std::size_t>(text.size() - at, 1 + rng() % 3000);
+        for (std::size_t i = at; i < at + piece; ++i) byChar.WriteChar(text[i]);
+        byRun.WriteRun(text.data() + at, piece);
+        at += piece;
+        EXPECT_EQ(byRunBackend.StreamOutput(), byCharBackend.StreamOutput());
+        EXPECT_EQ(byRun.Column(), byChar.Column());
+        EXPECT_EQ(byRun.Row(), byChar.Row());
+        const Screen& a = byRun.GetScreen();
+        const Screen& b = byChar.GetScreen();
+        EXPECT_EQ(ScreenTextUtf8(a), ScreenTextUtf8(b));
+        bool sameCells = true;
+        for (int r = 0; r < kScreenRows; ++r)
+          for (int c = 0; c < kScreenColumns; ++c)
+            sameCells = sameCells && a.cells[r][c].attr == b.cells[r][c].attr &&
+                        a.cells[r][c].ch == b.cells[r][c].ch;
+        EXPECT_TRUE(sameCells);
+        EXPECT_EQ(a.cursorColumn, b.cursorColumn);
+        EXPECT_EQ(a.cursorRow, b.cursorRow);
+      }
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST(Services, WaitForKeyAndHalt) {

@@ -108,27 +108,29 @@ TEST_F(FileTest, CtrlZEndsAFile) {
 
 // Spans hand out what ReadChar would, buffer by buffer, and stop at a Ctrl-Z.
 TEST_F(FileTest, SpansReadWhatReadCharReads) {
+  constexpr std::size_t kBuffer = kFileBufferSize;
   std::string big;
-  for (int i = 0; i < 9000; ++i) big += static_cast<char>(i % 251 == 26 ? 'x' : i % 251);
+  for (std::size_t i = 0; i < 2 * kBuffer + 808; ++i)
+    big += static_cast<char>(i % 251 == 26 ? 'x' : i % 251);
   const struct {
     const char* what;
     std::string content;
     std::size_t take;  // bytes taken from each span
   } kCases[] = {
-      {"empty", "", 4096},
+      {"empty", "", kBuffer},
       {"Ctrl-Z first",
        std::string("\x1A"
                    "AB",
                    3),
-       4096},
+       kBuffer},
       {"Ctrl-Z inside",
        std::string("AB\x1A"
                    "CD",
                    5),
-       4096},
-      {"three buffers", big, 4096},
+       kBuffer},
+      {"three buffers", big, kBuffer},
       {"three buffers in small bites", big, 7},
-      {"Ctrl-Z in the second buffer", big.substr(0, 5000) + '\x1A' + big, 1000},
+      {"Ctrl-Z in the second buffer", big.substr(0, kBuffer + 904) + '\x1A' + big, 1000},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -155,12 +157,14 @@ TEST_F(FileTest, SpansReadWhatReadCharReads) {
 }
 
 TEST_F(FileTest, WriteBytesWritesWhatWriteCharWrites) {
+  constexpr std::size_t kBuffer = kFileBufferSize;
+  const std::size_t kSizes[] = {0, 1, kBuffer - 1, kBuffer, 3, kBuffer + 904};
   std::string text;
-  for (int i = 0; i < 14000; ++i) text += static_cast<char>('A' + i % 26);
+  for (std::size_t i = 0; i < 4 * kBuffer; ++i) text += static_cast<char>('A' + i % 26);
   TextFile out;
   CreateFile(out, Path("w.ema").c_str());
   std::size_t at = 0;
-  for (std::size_t size : {0, 1, 4095, 4096, 3, 5000}) {
+  for (std::size_t size : kSizes) {
     WriteBytes(out, text.data() + at, size);
     at += size;
     WriteChar(out, '-');
@@ -169,11 +173,75 @@ TEST_F(FileTest, WriteBytesWritesWhatWriteCharWrites) {
   CloseFile(out);
   std::string expected;
   at = 0;
-  for (std::size_t size : {0, 1, 4095, 4096, 3, 5000}) {
+  for (std::size_t size : kSizes) {
     expected += text.substr(at, size) + '-';
     at += size;
   }
   EXPECT_EQ(Get("w.ema"), expected);
+}
+
+// Writing straight into the buffer gives what WriteBytes gives: at least the
+// room asked for, the position moved by what was taken, and never more than
+// the room taken.
+TEST_F(FileTest, WriteRoomWritesWhatWriteBytesWrites) {
+  constexpr std::size_t kBuffer = kFileBufferSize;
+  const struct {
+    std::size_t before;  // bytes written with WriteChar first
+    std::size_t atLeast, written;
+  } kCases[] = {
+      {0, 0, 0},
+      {0, 1, 1},
+      {5, 100, 60},
+      {kBuffer - 3, 16, 16},
+      {kBuffer, 1, 1},
+      {10, kBuffer, kBuffer},
+      {7, 2 * kBuffer, kBuffer},
+      {kBuffer - 1, 1, 1},
+  };
+  TextFile out;
+  CreateFile(out, Path("r.ema").c_str());
+  std::string expected;
+  char next = 'A';
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.before << " " << c.atLeast << " " << c.written);
+    for (std::size_t i = 0; i < c.before; ++i) {
+      WriteChar(out, next);
+      expected += next;
+      next = next == 'Z' ? 'A' : static_cast<char>(next + 1);
+    }
+    std::size_t room = 0;
+    char* to = WriteRoom(out, c.atLeast, room);
+    ASSERT_NE(to, nullptr);
+    EXPECT_GE(room, std::min(c.atLeast, kBuffer));
+    EXPECT_LE(room, kBuffer);
+    for (std::size_t i = 0; i < c.written && i < room; ++i) to[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < c.written && i < room; ++i)
+      expected += static_cast<char>('a' + i % 26);
+    CommitWrite(out, c.written);
+    EXPECT_EQ(GetPosition(out), static_cast<std::int64_t>(expected.size()));
+  }
+  // More than the room is never taken.
+  std::size_t room = 0;
+  char* to = WriteRoom(out, 1, room);
+  ASSERT_NE(to, nullptr);
+  std::fill(to, to + room, 'z');
+  CommitWrite(out, room + 100);
+  expected.append(room, 'z');
+  EXPECT_EQ(GetPosition(out), static_cast<std::int64_t>(expected.size()));
+  CloseFile(out);
+  EXPECT_EQ(Get("r.ema"), expected);
+
+  // A file that is not open, or open for reading, has no room.
+  std::size_t none = 1;
+  EXPECT_EQ(WriteRoom(out, 10, none), nullptr);
+  EXPECT_EQ(none, 0u);
+  Put("in.txt", "abc");
+  TextFile in;
+  OpenRead(in, Path("in.txt").c_str());
+  EXPECT_EQ(WriteRoom(in, 10, none), nullptr);
+  CommitWrite(in, 5);
+  EXPECT_EQ(ReadChar(in), 'a');
+  CloseFile(in);
 }
 
 TEST_F(FileTest, ReadLineCases) {
