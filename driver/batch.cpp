@@ -443,6 +443,8 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
     }
   }
   if (!run.quiet || (options.debug && !options.toTarget)) console.WriteLine();
+  // The line shows at once, also through a pipe, whose reader may have gone.
+  if (!run.quiet) console.Flush();
   if (options.autoKeyMode != 0) ApplyMessageKey(session, console);
   EncipherText(run);
   if (!options.toTarget) {

@@ -49,10 +49,11 @@ int RunBatchMode() {
     status = RunProgram(session, console, line, programPath.c_str());
   }
   backend.Restore();
-  if (!backend.OutputOk() && status == 0) {
-    std::fprintf(stderr, "%s: Fehler beim Schreiben auf die Standardausgabe\n", ProgramName());
-    status = 1;
-  }
+  // A reader of standard output that went away at the very end still ends
+  // the run as SIGPIPE does; any other failure to write was reported where
+  // it happened.
+  if (status == 0 && PendingStopSignal() != 0) status = 128 + PendingStopSignal();
+  if (!backend.OutputOk() && status == 0) status = 1;
   return status;
 }
 

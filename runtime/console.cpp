@@ -329,6 +329,8 @@ void Console::WriteRepeated(char ch, int count) {
   for (int i = 0; i < count; ++i) WriteChar(ch);
 }
 
+void Console::Flush() { backend_.Flush(); }
+
 void Console::WriteLine() {
   if (IsFullScreen(current_) && backend_.IsStream()) backend_.StreamLineEnd();
   Window& w = Current();

@@ -72,6 +72,8 @@ class Backend {
     for (std::size_t i = 0; i < length; ++i) StreamChar(text[i]);
   }
   virtual void StreamLineEnd() {}
+  // Stream backends write out what they hold.
+  virtual void Flush() {}
   virtual bool IsStream() const { return false; }
   // Blocking read of one key: 1-255, kKeyNone, kKeyEndOfInput or kKeyStop.
   virtual int ReadKey() = 0;
@@ -112,6 +114,8 @@ class Console {
   // the long runs of letters batch mode puts on the screen.
   void WriteRun(const char* text, std::size_t length);
   void WriteLine();
+  // Writes out what the backend holds (a line of progress, say).
+  void Flush();
   // A file name (at most maxLength bytes, ending early at a NUL) as the
   // system's bytes: valid UTF-8 as its characters, every other byte and
   // every control character as its glyph (runtime/names.h). A UTF-8

@@ -101,8 +101,13 @@ void StopWaitingOn(TextFile& file) {
 
 void Flush(TextFile& file) {
   std::size_t done = 0;
-  if (file.stream && PendingStopSignal() != 0) StopWaitingOn(file);
+  bool waitsNoMore = false;
   while (done < file.bufferFill) {
+    // A signal can also cut a write short without failing it.
+    if (file.stream && !waitsNoMore && PendingStopSignal() != 0) {
+      StopWaitingOn(file);
+      waitsNoMore = true;
+    }
     const ssize_t n = ::write(file.fd, file.buffer + done, file.bufferFill - done);
     if (n < 0) {
       const int error = errno;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <poll.h>
 #include <termios.h>
@@ -28,17 +31,96 @@ std::size_t StreamUtf8(unsigned char byte, char* out) {
   return EncodeUtf8(Cp437ToUnicode(byte), out);
 }
 
-StreamBackend::StreamBackend() { InstallStopHandlers(); }
+namespace {
 
-StreamBackend::~StreamBackend() { Restore(); }
+StreamBackend* hooked = nullptr;
+
+// Before a fatal message reaches stderr, the line the run was writing
+// ("Bearbeite x.txt --> x.EMA") is ended and everything before it written.
+void EndOpenLine() {
+  if (hooked != nullptr) hooked->EndLineForMessage();
+}
+
+}  // namespace
+
+StreamBackend::StreamBackend() {
+  InstallStopHandlers();
+  hooked = this;
+  SetExitHook(EndOpenLine);
+}
+
+StreamBackend::~StreamBackend() {
+  Restore();
+  if (hooked == this) {
+    hooked = nullptr;
+    SetExitHook(nullptr);
+  }
+}
+
+void StreamBackend::Put(const void* bytes, std::size_t count) {
+  const auto* from = static_cast<const unsigned char*>(bytes);
+  if (count == 0) return;
+  lineOpen_ = from[count - 1] != '\n';
+  while (count > 0) {
+    if (fill_ == sizeof out_) Flush(true);
+    const std::size_t room = std::min(count, sizeof out_ - fill_);
+    std::memcpy(out_ + fill_, from, room);
+    fill_ += room;
+    from += room;
+    count -= room;
+  }
+}
+
+// Writes what is waiting. After a stop signal only what the output takes
+// without waiting goes out (a pipe whose reader has stopped would hold the
+// run for ever); a reader that has gone ends the run as SIGPIPE does, with
+// no message; any other failure is a file error like every other.
+void StreamBackend::Flush(bool mayEnd) {
+  std::size_t done = 0;
+  while (done < fill_ && !failed_) {
+    std::size_t chunk = fill_ - done;
+    if (PendingStopSignal() != 0) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) break;
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);  // a pipe takes that much at once
+    }
+    const ssize_t n = ::write(STDOUT_FILENO, out_ + done, chunk);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    failed_ = true;
+    const int error = n < 0 ? errno : EIO;
+    if (error == EPIPE) {
+      if (PendingStopSignal() == 0) SetPendingStopSignal(SIGPIPE);
+      break;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) break;
+    lineOpen_ = false;
+    RunExitHook();
+    std::fprintf(stderr, "%s: Fehler beim Schreiben \"Standardausgabe\": %s (errno %d)\n",
+                 ProgramName(), std::strerror(error), error);
+    fill_ = 0;
+    if (mayEnd) EndProgram(1);
+    return;
+  }
+  fill_ = 0;
+}
+
+void StreamBackend::EndLineForMessage() {
+  if (lineOpen_ && !failed_) Put("\n", 1);
+  lineOpen_ = false;
+  Flush(false);
+}
 
 void StreamBackend::StreamChar(unsigned char ch) {
   char utf8[4];
-  std::fwrite(utf8, 1, StreamUtf8(ch, utf8), stdout);
+  Put(utf8, StreamUtf8(ch, utf8));
 }
 
 void StreamBackend::StreamNameCharacter(const char* utf8, std::size_t length, unsigned char) {
-  std::fwrite(utf8, 1, length, stdout);
+  Put(utf8, length);
 }
 
 namespace {
@@ -68,25 +150,25 @@ void StreamBackend::StreamText(const unsigned char* text, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
     const std::size_t plain = done + AsciiLength(text + done, length - done);
-    if (plain > done) std::fwrite(text + done, 1, plain - done, stdout);
+    if (plain > done) Put(text + done, plain - done);
     done = plain;
     if (done < length) StreamChar(text[done++]);
   }
 }
 
-void StreamBackend::StreamLineEnd() { std::fputc('\n', stdout); }
+void StreamBackend::StreamLineEnd() { Put("\n", 1); }
 
 void StreamBackend::Delay(unsigned ms) {
-  std::fflush(stdout);
+  Flush(true);
   SleepMilliseconds(ms);
 }
 
-void StreamBackend::Restore() { std::fflush(stdout); }
+void StreamBackend::Restore() { Flush(false); }
 
-bool StreamBackend::OutputOk() const { return std::ferror(stdout) == 0; }
+bool StreamBackend::OutputOk() const { return !failed_; }
 
 int StreamBackend::ReadKey() {
-  std::fflush(stdout);
+  Flush(true);
   if (isatty(STDIN_FILENO) == 1) return ReadTerminalKey();
   for (;;) {
     if (PendingStopSignal() != 0) return kKeyStop;

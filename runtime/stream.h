@@ -25,19 +25,32 @@ class StreamBackend : public Backend {
   // Runs of printable ASCII go out as they are, in one write each.
   void StreamText(const unsigned char* text, std::size_t length) override;
   void StreamLineEnd() override;
+  void Flush() override { Flush(true); }
   bool IsStream() const override { return true; }
   // One key from the terminal without Enter, or one byte of standard input
   // when that is no terminal.
   int ReadKey() override;
   void Delay(unsigned ms) override;
-  // Flushes standard output.
+  // Writes out what waits for standard output.
   void Restore() override;
-  // False once writing to standard output has failed.
+  // False once writing to standard output has failed (the failure has then
+  // been reported, or was a reader that went away).
   bool OutputOk() const;
+  // Ends an unfinished line and writes everything out, before a message on
+  // stderr; never ends the run.
+  void EndLineForMessage();
 
  private:
   int ReadTerminalKey();
+  // Standard output is written through a buffer of its own, not stdio, so
+  // that a stop signal, a full pipe and a failed write are each seen as such.
+  void Put(const void* bytes, std::size_t count);
+  void Flush(bool mayEnd);
   KeyDecoder decoder_;
+  unsigned char out_[64 * 1024] = {};
+  std::size_t fill_ = 0;
+  bool failed_ = false;
+  bool lineOpen_ = false;
 };
 
 }  // namespace tromlex

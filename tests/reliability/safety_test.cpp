@@ -361,7 +361,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
        [](const ScratchDir&, const ProgramResult& r) {
          ASSERT_FALSE(r.out.empty());
          EXPECT_EQ(r.out.back(), '\n');
-         EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt --> x.EMA\n")) << r.out;
+         EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt\n")) << r.out;
        }},
       {"standard output fails",
        {{"s.txt", kShort}},
