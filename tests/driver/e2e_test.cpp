@@ -297,6 +297,21 @@ TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   EXPECT_EQ(with.screen.substr(boxEnd + banner.size(), 22), "Config-Datei gelesen.\n");
 }
 
+// An installed program may lie under a long path: it runs, and finds the
+// configuration file beside it, whatever the length.
+TEST(Batch, ProgramUnderALongPathFindsItsConfiguration) {
+  Scratch scratch(Files{{"A.TXT", "abc\n"}});
+  const fs::path program = scratch.Root() / std::string(120, 'd') / "tromlex";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(testing::ProgramBinary(), program);
+  const RunResult version = scratch.Start({"--version"}, "", program.string());
+  EXPECT_EQ(version.status, 0) << version.errors;
+  WriteBytes(program.string() + ".CFG", "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n");
+  const RunResult run = scratch.Start({"A.TXT"}, "", program.string());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.screen.find("Config-Datei gelesen."), std::string::npos) << run.screen;
+}
+
 TEST(Batch, EquivalentSourcesGiveEqualTargets) {
   struct Case {
     const char* what;
