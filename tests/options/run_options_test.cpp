@@ -234,6 +234,19 @@ TEST_F(RunOptionsTest, MessageKeyOption) {
   }
 }
 
+// The "=" of a message key is consumed, so the letters around it read on as
+// the plugboard pairs before them: "SA=R" plugs A-R and still asks for the
+// 26 same-letter targets.
+TEST_F(RunOptionsTest, EqualsSignOfAMessageKeyIsConsumed) {
+  Start(false);
+  Apply("SA=R");
+  EXPECT_EQ(machine().plugboard[0], 'R');
+  EXPECT_EQ(machine().plugboard[17], 'A');
+  EXPECT_TRUE(run().sameLetterKeys);
+  EXPECT_EQ(run().targetCount, 26);
+  EXPECT_TRUE(run().toTarget);
+}
+
 TEST_F(RunOptionsTest, HelpInBatchModeEndsAfterTheNormalisingPass) {
   Start(false);
   try {
