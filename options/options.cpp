@@ -391,7 +391,7 @@ void Applier::Apply(const CanonicalText& canonical) {
         run().debug = true;
         break;
       case 'H':
-        ShowUsage(context.console, run().interactive);
+        ShowUsage(context.console, run().interactive, machine());
         if (Batch()) Halt();
         break;
       case 'A':
