@@ -35,6 +35,14 @@ const GoldenCase kGoldenCases[] = {
     {"quit_prompt", "", false, " HELLO#"},
     {"quit_declined", "", false, " HELLO#xYn"},
     {"tape_forty_letters", "", false, " ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"},
+    // The further machines: a reflector that is set by hand shows in the
+    // leftmost window; on the G-312 every wheel stands at a turnover letter,
+    // so the first key carries all three and the reflector on.
+    {"reflector_window_k", "MK GQAAA", false, " HELLO1"},
+    {"reflector_moved_g312", "MG GAAAA", false, " X1"},
+    {"wiring_g312", "MG", false, " 2"},
+    {"ukwd_m4_status", "M4 UD SAB", false, " 1"},
+    {"uhr_status", "MI S27ABCDEFGHIJKLMNOPQRST", false, " 12"},
 };
 
 TEST(InteractiveScreen, MatchesGolden) {
