@@ -121,10 +121,27 @@ TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
       {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
       {"backspace takes a typed character back", "", " /M3\b4\r", "M4", " "},
       {"delete takes a typed character back, also from the echo", "", " /M34\x7F", "", " /M3"},
+      // The further machines.
+      {"a machine with a reflector place from three wheels", "", " 1/MK GQAAA\r", "MK GQAAA", " 1"},
+      {"a G machine with its turnover marks in the wiring view", "MI", " 2/MG\r", "MG", " 2"},
+      {"a machine without plugboard hides the plugboard window", "MI", " 1/MT\r", "MT", " 1"},
+      {"UKW-D in the M4 empties the greek wheel's frame", "M4", " 1/UD\r", "M4 UD", " 1"},
+      {"the thin reflector brings the greek wheel back", "M4 UD", " 1/UB\r", "M4", " 1"},
+      {"the Uhr in the plugboard list", "", " 1/S12AQ\r", "S12AQ", " 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ScreenOf(c.options, c.keys), ScreenOf(c.sameOptions, c.sameKeys));
+  }
+}
+
+// Back takes a key back on every machine, the moving reflector's window
+// included: the picture is the one before the key.
+TEST(InteractiveScreen, BackBringsThePictureBack) {
+  for (const char* options : {"MG GAAAA", "MU GAAAA", "MK GQAAA", "MT GAWZZ", "MC", "MI S05"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(ScreenOf(options, " X-"), ScreenOf(options, " "));
+    EXPECT_EQ(ScreenOf(options, " XYZ--"), ScreenOf(options, " X"));
   }
 }
 
