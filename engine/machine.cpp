@@ -199,10 +199,9 @@ void StepLevers(MachineState& machine) {
 // while it shows a turnover letter turns its left neighbour, and the left
 // wheel so turns a moving reflector. No wheel moves unless the one to its
 // right moved, so there is no double step, and Back can run it backwards
-// without any history.
-void StepCogs(MachineState& machine) {
+// without any history. last is the highest slot that can be turned.
+void StepCogs(MachineState& machine, int last) {
   Word* pos = machine.position;
-  const int last = ReflectorMoves(machine) ? 4 : 3;
   for (int slot = 1; slot <= last; ++slot) {
     const Word before = pos[slot];
     pos[slot] = Mod26(before + 1);
@@ -210,13 +209,35 @@ void StepCogs(MachineState& machine) {
   }
 }
 
-void UnstepCogs(MachineState& machine) {
+void UnstepCogs(MachineState& machine, int last) {
   Word* pos = machine.position;
-  const int last = ReflectorMoves(machine) ? 4 : 3;
   for (int slot = 1; slot <= last; ++slot) {
     pos[slot] = Mod26(pos[slot] + 25);
     if (slot == last || !AtTurnover(machine, slot, pos[slot])) break;
   }
+}
+
+// What one key press of the machine passes through, read from its record
+// once per press.
+struct PathShape {
+  bool cog;
+  int lastCog;  // 4 when the left wheel carries the reflector on
+  bool reflectorTakesPart;
+  int wheels;
+  bool uhr, plugboard;
+  const EntryWheel* entry;
+};
+
+PathShape ShapeOf(const MachineState& machine) {
+  const MachineRecord& record = RecordOf(machine);
+  const ReflectorPlace place = record.reflectorPlace;
+  return PathShape{record.stepping == Stepping::kCog,
+                   place == ReflectorPlace::kMoving ? 4 : 3,
+                   place == ReflectorPlace::kSettable || place == ReflectorPlace::kMoving,
+                   WheelsInPath(machine),
+                   record.uhr && machine.uhrActive,
+                   record.plugboard,
+                   record.entry};
 }
 
 struct TraceSink {
@@ -243,16 +264,16 @@ inline Word Passage(const Word* offsets, Word position, Word v, Trace& trace) {
 // One key press of any machine: the record says which mechanisms take part.
 template <class Trace>
 Word Press(MachineState& machine, Trace& trace, Word x) {
-  const MachineRecord& record = RecordOf(machine);
+  const PathShape shape = ShapeOf(machine);
   x = Mod26(x);
-  if (record.stepping == Stepping::kCog) {
-    StepCogs(machine);
+  if (shape.cog) {
+    StepCogs(machine, shape.lastCog);
   } else {
     StepLevers(machine);
   }
   const Word* pos = machine.position;
-  const bool reflectorTakesPart = ReflectorTakesPart(machine);
-  const int wheels = WheelsInPath(machine);
+  const bool reflectorTakesPart = shape.reflectorTakesPart;
+  const int wheels = shape.wheels;
 
   trace.Reset();
   if (wheels == 3) trace.Put(' ');
@@ -267,14 +288,14 @@ Word Press(MachineState& machine, Trace& trace, Word x) {
   trace.Put(' ');
 
   // Plugboard (or the Uhr in its place), then the entry wheel.
-  const bool uhr = UhrInUse(machine);
+  const bool uhr = shape.uhr;
   Word v = x;
   if (uhr) {
     v = Mod26(machine.uhrIn[v]);
-  } else if (record.plugboard) {
+  } else if (shape.plugboard) {
     v = WiredContact(machine.plugboard[v], v);
   }
-  v = record.entry->in[v];
+  v = shape.entry->in[v];
   trace.Put(IndexLetter(v));
   trace.Put('>');
   for (int i = 1; i <= wheels; ++i) v = Passage(machine.forwardOffset[i], pos[i], v, trace);
@@ -292,13 +313,13 @@ Word Press(MachineState& machine, Trace& trace, Word x) {
   }
   trace.Put(':');
   for (int i = wheels; i >= 1; --i) v = Passage(machine.backwardOffset[i], pos[i], v, trace);
-  const Word key = record.entry->out[v];
+  const Word key = shape.entry->out[v];
   trace.Put('<');
   trace.Put(IndexLetter(key));
   Word out = key;
   if (uhr) {
     out = Mod26(machine.uhrOut[key]);
-  } else if (record.plugboard) {
+  } else if (shape.plugboard) {
     out = WiredContact(machine.plugboard[key], key);
   }
   trace.Put(' ');
@@ -321,8 +342,9 @@ Word PressKeyQuietly(MachineState& machine, Word x) {
 }
 
 void StepBack(MachineState& machine) {
-  if (RecordOf(machine).stepping == Stepping::kCog) {
-    UnstepCogs(machine);
+  const PathShape shape = ShapeOf(machine);
+  if (shape.cog) {
+    UnstepCogs(machine, shape.lastCog);
     return;
   }
   Word* pos = machine.position;
