@@ -43,6 +43,8 @@ const GoldenCase kGoldenCases[] = {
     {"wiring_g312", "MG", false, " 2"},
     {"ukwd_m4_status", "M4 UD SAB", false, " 1"},
     {"uhr_status", "MI S27ABCDEFGHIJKLMNOPQRST", false, " 12"},
+    {"setup_prompt_enigma_i", "MI", false, " /"},
+    {"setup_prompt_enigma_k", "MK", false, " /"},
 };
 
 TEST(InteractiveScreen, MatchesGolden) {

@@ -132,6 +132,26 @@ TEST(EveryMachine, CogBackRunsAllTheWayHome) {
   }
 }
 
+// Reset brings every window back to the basic setting, a moving reflector's
+// included; Back after it goes on from there.
+TEST(EveryMachine, ResetReturnsEveryWindow) {
+  std::mt19937 rng(7);
+  for (const char* m = kModelChars; *m != '\0'; ++m) {
+    const std::string settings = RandomSettings(rng, *m);
+    SCOPED_TRACE(settings);
+    Machine machine(settings);
+    const std::string basic = machine.Windows();
+    for (int k = 0; k < 2000; ++k) PressKeyQuietly(machine.state(), static_cast<Word>(rng() % 26));
+    ResetPositions(machine.state());
+    EXPECT_EQ(machine.Windows(), basic);
+  }
+  Machine g("MG GAAAA");
+  PressKeyQuietly(g.state(), 0);
+  ResetPositions(g.state());
+  StepBack(g.state());
+  EXPECT_EQ(g.Windows(), "AAAZ");
+}
+
 TEST(CogStepping, CarriesOnlyFromAWheelThatSteps) {
   // G-312 with every wheel at a turnover letter: one key moves all four.
   Machine all("MG GAAAA");
