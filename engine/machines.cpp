@@ -464,7 +464,7 @@ void FitUkwD(MachineState& machine, const char (&wiring)[26]) {
   }
 }
 
-void ProperUhrPairs(const char* letters, std::size_t pairCount, char (&pairs)[20]) {
+void CompleteUhrPairs(const char* letters, std::size_t pairCount, char (&pairs)[20]) {
   bool used[26] = {};
   std::size_t k = 0;
   for (std::size_t i = 0; i < pairCount && k < 20; ++i) {

@@ -131,14 +131,15 @@ void UkwDGermanPairs(const char (&wiring)[26], char (&pairs)[24]);
 // Makes the UKW-D of wiring the reflector (reflectorChoice kUkwD).
 void FitUkwD(MachineState& machine, const char (&wiring)[26]);
 
-// Uhr: ten cable pairs in the key sheet's order, pair k as letters 2k and
-// 2k+1 (plug ka into the first, kb into the second), at position 0-39.
-// Pairs must hold 20 different letters (ProperUhrPairs makes them so).
+// Uhr: ten cable pairs in the key sheet's order, plug k's pair as letters
+// 2k-2 and 2k-1 (plug ka into the first, kb into the second), at position
+// 0-39.
+// Pairs must hold 20 different letters (CompleteUhrPairs makes them so).
 void FitUhr(MachineState& machine, const char (&pairs)[20], Word position);
 void RemoveUhr(MachineState& machine);
 // Completes given pairs as the option language does: pairs that reuse a
 // letter or pair one with itself are passed over; the rest are filled up
 // with the free letters in alphabetical order.
-void ProperUhrPairs(const char* letters, std::size_t pairCount, char (&pairs)[20]);
+void CompleteUhrPairs(const char* letters, std::size_t pairCount, char (&pairs)[20]);
 
 }  // namespace tromlex

@@ -513,7 +513,7 @@ void Applier::ApplyUhr(Reader& in) {
     // Only the position: the plugs stay where they are.
     std::memcpy(pairs, mc.uhrPairs, sizeof pairs);
   } else {
-    ProperUhrPairs(letters, given, pairs);
+    CompleteUhrPairs(letters, given, pairs);
   }
   // The Uhr takes the place of the cables.
   for (int x = 0; x < 26; ++x) mc.plugboard[x] = IndexLetter(static_cast<Word>(x));
