@@ -1,6 +1,7 @@
 #include "console/command_loop.h"
 
 #include "console/views.h"
+#include "engine/machines.h"
 #include "runtime/file.h"
 #include "runtime/services.h"
 
@@ -72,8 +73,8 @@ void ToggleStatus(Interactive& m) {
   RunOptions& run = m.session.run;
   run.statusShown = !run.statusShown;
   ShowOverlay(m, m.windows.statusWindow, run.statusShown);
-  // Model D has no plugboard to show.
-  ShowOverlay(m, m.windows.plugboardWindow, run.statusShown && !m.session.machine.isModelD);
+  // Model D and the machines like it have no plugboard to show.
+  ShowOverlay(m, m.windows.plugboardWindow, run.statusShown && HasPlugboard(m.session.machine));
 }
 
 void ToggleWiring(Interactive& m) {

@@ -1,8 +1,12 @@
 #include "console/views.h"
 
+#include "engine/machines.h"
+
 namespace tromlex {
 
 namespace {
+
+constexpr std::uint8_t kWiringColour = 3, kTurnoverColour = 12;
 
 // A wiring is 26 letters without a terminator; WriteString stops at a NUL a
 // damaged configuration might have left.
@@ -22,21 +26,31 @@ void DrawWiringView(Console& console, const MachineState& machine, const WheelSe
   console.WriteLine();
 
   const int n = machine.wheelCount > 4 ? 4 : machine.wheelCount;
-  // Model D's fourth place sets the reflector and has no wiring of its own.
-  const int shown = machine.isModelD ? n - 1 : n;
-  for (int slot = 1; slot <= shown; ++slot) {
-    const Word wheel = machine.wheelOrder[slot];
+  // The further machines mark the letters at which a wheel carries, in the
+  // colour of a window at its notch: there may be many more than the
+  // settings report's one character can tell.
+  const bool markTurnovers = machine.machineType != 0;
+  for (int slot = 1; slot <= n; ++slot) {
+    // A reflector's setting place, or an empty one, has no wiring of its own.
+    if (!SlotHoldsWheel(machine, slot)) continue;
     console.WriteNumber(slot, 1);
     console.WriteChar(' ');
-    WriteWiring(console,
-                wheel >= 1 && wheel <= kLibraryWheels ? wheels.wheelWiring[wheel] : nullptr);
+    const char* wiring = SlotWiring(machine, wheels, slot);
+    if (!markTurnovers || wiring == nullptr) {
+      WriteWiring(console, wiring);
+    } else {
+      for (Word p = 0; p < 26; ++p) {
+        const bool turnover = AtTurnover(machine, slot, p);
+        if (turnover) console.SetTextColour(kTurnoverColour);
+        console.WriteChar(wiring[p]);
+        if (turnover) console.SetTextColour(kWiringColour);
+      }
+    }
     console.WriteLine();
   }
 
   console.WriteString("U ");
-  const Word reflector = machine.reflectorChoice;
-  WriteWiring(console,
-              reflector < kLibraryReflectors ? wheels.reflectorWiring[reflector] : nullptr);
+  WriteWiring(console, ReflectorWiring(machine, wheels));
 }
 
 void ShowTraceLine(Console& console, const TraceLine& trace) {

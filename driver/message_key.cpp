@@ -1,6 +1,7 @@
 #include "driver/message_key.h"
 
 #include "driver/batch.h"
+#include "engine/machines.h"
 #include "runtime/services.h"
 
 namespace tromlex {
@@ -25,7 +26,7 @@ void ApplyMessageKey(Session& session, Console& console) {
       const char letter = RandomLetter();
       if (run.debug) {
         ResetTrace(session.trace);
-        if (!machine.isModelM4) AppendTrace(session.trace, ' ');
+        if (TraceHasLeadingBlank(machine)) AppendTrace(session.trace, ' ');
         AppendTrace(session.trace, letter);
       }
       EmitLetter(session, console, letter);

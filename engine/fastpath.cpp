@@ -1,5 +1,7 @@
 #include "engine/fastpath.h"
 
+#include "engine/machines.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -663,11 +665,32 @@ std::size_t EncipherByVector(FastPath& fast, MachineState& machine, const unsign
 
 #endif  // TROMLEX_VECTOR_LOOP
 
+// Machines whose mechanisms the tables above do not cover (the further
+// machines, the Uhr, a UKW-D in the M4) go key by key through the engine's
+// own path, without its trace.
+std::size_t EncipherKeyByKey(MachineState& machine, const unsigned char* text, std::size_t count,
+                             char* out, bool lineEnds) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char b = text[i];
+    const Word letter = kLetterOfByte.of[b];
+    if (letter < 26) {
+      out[k++] = IndexLetter(PressKeyQuietly(machine, letter));
+    } else if (lineEnds && b == '\n') {
+      out[k++] = '\r';
+      out[k++] = '\n';
+    }
+  }
+  return k;
+}
+
 }  // namespace
 
 std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned char* text,
                          std::size_t count, char* out, bool lineEnds) {
   if (count == 0) return 0;
+  if (!UsesSpecifiedMechanisms(machine))
+    return EncipherKeyByKey(machine, text, count, out, lineEnds);
   if (!SameSettings(fast, machine)) BuildFromSettings(fast, machine);
   Word* pos = machine.position;
   std::size_t i = 0, k = 0;

@@ -4,7 +4,9 @@
 // Letters are indices 0-25 for "A"-"Z"; 26 means no letter (or no notch).
 // Wheel slots are numbered 1-4 from the right: slot 1 is the fast wheel.
 // Under model D slot 4 is the settable place of the reflector, which never
-// takes part in enciphering; under M4 it holds the greek wheel.
+// takes part in enciphering; under M4 it holds the greek wheel. The further
+// machines (engine/machines.h) use slot 4 for a reflector that is set, or set
+// and moved, and takes part.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,15 @@ struct MachineState {
   Word backwardOffset[5][26];  // slots 1-4; values 1-26, 26 meaning offset 0
   bool isModelD, isModelM3, isModelM4;
   bool stepHistory[26];  // did the middle wheel move on the last step from fast letter p
+
+  // The further machines and their parts (engine/machines.h).
+  Word machineType;            // 0: model D, M3 or M4 as the flags say
+  std::uint32_t turnovers[5];  // per slot: bit p set when window letter p carries
+  bool uhrActive;              // the Uhr takes the place of the plug cables
+  Word uhrPosition;            // 0-39
+  char uhrPairs[20];           // plug k: letters 2k-2 (plug ka) and 2k-1 (plug kb)
+  Word uhrIn[26], uhrOut[26];  // keyboard -> entry wheel, and back
+  char ukwDWiring[26];         // the UKW-D by Bletchley contacts
 };
 
 struct TraceLine {
@@ -69,7 +80,11 @@ void AppendTrace(TraceLine& trace, char ch);
 // returns the output letter index, always 0-25.
 Word PressKey(MachineState& machine, TraceLine& trace, Word x);
 
-// Turns the wheels back by exactly one key press (from the step history).
+// Steps and enciphers as PressKey does, without building a trace.
+Word PressKeyQuietly(MachineState& machine, Word x);
+
+// Turns the wheels back by exactly one key press (lever stepping reads the
+// step history; cog stepping needs none).
 void StepBack(MachineState& machine);
 // Sets every slot in use back to its basic setting.
 void ResetPositions(MachineState& machine);

@@ -8,9 +8,11 @@
 // so that no name can leave it.
 //
 // After every string the machine must be one the program can run: every
-// setting in range, the plugboard an involution of letters, every key a lamp
-// A-Z. The only ways out are the help option's orderly end and the file
-// layer's report on a target name the file system refuses.
+// setting in range, a wheel the machine has in every wheel slot, the
+// plugboard an involution of letters, a UKW-D a reflector, the Uhr's twenty
+// letters different, every key a lamp A-Z. The only ways out are the help option's orderly end and
+// the file layer's report on a target name the file system refuses.
+#include "engine/machines.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
@@ -69,14 +71,42 @@ void Check(bool ok, const char* what) {
 
 void CheckSession(Session& s) {
   const MachineState& m = s.machine;
-  Check(m.isModelD + m.isModelM3 + m.isModelM4 == 1, "one model");
-  Check(m.wheelCount == (m.isModelM3 ? 3 : 4), "wheel count of the model");
+  const MachineRecord& record = RecordOf(m);
+  if (m.machineType == 0) {
+    Check(m.isModelD + m.isModelM3 + m.isModelM4 == 1, "one model");
+  } else {
+    Check(m.machineType <= kFurtherMachines, "a machine of the table");
+    Check(!m.isModelD && !m.isModelM3 && !m.isModelM4, "no specified model's flag");
+  }
+  Check(m.wheelCount == record.places, "wheel count of the model");
   for (int i = 1; i <= m.wheelCount; ++i) {
     Check(m.position[i] < 26 && m.basicSetting[i] < 26 && m.ringSetting[i] < 26, "letters 0-25");
-    if (m.isModelD && i == 4) continue;
-    Check(m.wheelOrder[i] >= 1 && m.wheelOrder[i] <= kLibraryWheels, "library wheel");
+    if (i == 4 && !record.greekWheel) continue;  // a reflector's place
+    if (record.libraryWheels) {
+      Check(m.wheelOrder[i] >= 1 && m.wheelOrder[i] <= kLibraryWheels, "library wheel");
+    } else {
+      Check(NamesWheel(m, m.wheelOrder[i]), "a wheel of the machine");
+    }
   }
-  Check(m.reflectorChoice < kLibraryReflectors, "reflector");
+  if (HasUkwD(m)) {
+    // A reflector: every letter to another, and back, B with O.
+    Check(m.ukwDWiring[1] == 'O', "UKW-D fixed pair");
+    for (int x = 0; x < 26; ++x) {
+      const Word y = LetterIndex(m.ukwDWiring[x]);
+      Check(y < 26 && y != x && LetterIndex(m.ukwDWiring[y]) == x, "UKW-D a reflector");
+    }
+  } else {
+    Check(m.reflectorChoice < (record.libraryWheels ? kLibraryReflectors : 3), "reflector");
+  }
+  if (m.uhrActive) {
+    Check(m.uhrPosition < kUhrPositions, "Uhr position");
+    bool used[26] = {};
+    for (char c : m.uhrPairs) {
+      const Word x = LetterIndex(c);
+      Check(x < 26 && !used[x], "Uhr: twenty letters, each once");
+      used[x] = true;
+    }
+  }
   for (int k = 0; k < 26; ++k) {
     const Word p = LetterIndex(m.plugboard[k]);
     Check(p < 26 && LetterIndex(m.plugboard[p]) == k, "plugboard involution");

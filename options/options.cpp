@@ -1,5 +1,6 @@
 #include "options/options.h"
 
+#include "engine/machines.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
@@ -17,10 +18,6 @@ constexpr std::size_t kMaxOptionChars = kTextSize - 1;
 // yields more than five in the canonical text, so five times the longest input
 // always fits; the writer still refuses to pass the end.
 constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
-
-const char* const kDefaultD = "W123  UA RAAAA GAAAA";
-const char* const kDefaultM4 = "WB123 UB RAAAA GAAAA";
-const char* const kDefaultM3 = "W123  UB RAAA  GAAA";
 
 // A name typed at the keyboard is code page 437; the file it names is made
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
@@ -104,20 +101,20 @@ struct Applier {
   void ApplyReflector(Reader& in);
   void ApplyLetters(Reader& in, Word* settings);
   void ApplyPlugboard(Reader& in);
+  void ApplyUhr(Reader& in);
   void ApplyDelay(Reader& in);
   void ApplyMessageKey(Reader& in);
 };
 
 void Applier::ApplyModel(char m) {
   MachineState& mc = machine();
-  mc.isModelD = m == 'D';
-  mc.isModelM4 = m == '4';
-  mc.isModelM3 = !mc.isModelD && !mc.isModelM4;
-  mc.wheelCount = mc.isModelM3 ? 3 : 4;
-  ApplyOptions(context, mc.isModelD ? kDefaultD : mc.isModelM4 ? kDefaultM4 : kDefaultM3);
-  run().firstWheelColumn = mc.isModelM3 ? 31 : 29;
+  const Model model = m == 'D' ? Model::D : m == '4' ? Model::M4 : Model::M3;
+  ChooseMachine(mc, FurtherMachineOf(m), model);
+  const MachineRecord& record = RecordOf(mc);
+  ApplyOptions(context, record.defaultOptions);
+  run().firstWheelColumn = mc.wheelCount == 3 ? 31 : 29;
   if (context.plugboardWindow != kNoWindow) {
-    if (mc.isModelD) {
+    if (!record.plugboard) {
       context.console.HideWindow(context.plugboardWindow);
     } else if (run().statusShown) {
       context.console.RaiseWindow(context.plugboardWindow);
@@ -199,12 +196,6 @@ void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
   }
 }
 
-// Whether digit d, standing for slot `slot`, names a wheel of the library.
-bool NamesLibraryWheel(const MachineState& machine, char d) {
-  const int wheel = (d - '0') + (machine.isModelD ? 8 : 0);
-  return wheel >= 1 && wheel <= kLibraryWheels;
-}
-
 void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
   if (machine().isModelM4) {
     const char g = in.Peek();
@@ -215,26 +206,51 @@ void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
       if (!in.AtEnd() && !IsDigit(g)) in.Take();
     }
   }
+  // A missing digit is the number of its place; where the machine has no
+  // wheel of that number (the G-111 has I, II and V), its default's digit.
+  const char* defaults = RecordOf(machine()).defaultOrder;
+  auto missing = [&](int k) {
+    return NamesWheel(machine(), k) ? static_cast<char>('0' + k) : defaults[k - 1];
+  };
   for (int k = 1; k <= 3; ++k) {
     const char d = in.Peek();
     if (!IsDigit(d)) {
-      for (; k <= 3; ++k) out.Put(static_cast<char>('0' + k));
+      for (; k <= 3; ++k) out.Put(missing(k));
       return;
     }
     in.Take();
     // A digit that names no wheel is completed like a missing one, so the
     // machine never holds a wheel the library does not have.
-    out.Put(NamesLibraryWheel(machine(), d) ? d : static_cast<char>('0' + k));
+    out.Put(NamesWheel(machine(), d - '0') ? d : missing(k));
   }
 }
 
 void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
+  const MachineRecord& record = RecordOf(machine());
   const bool ends = in.AtEnd();
   const char u = in.Take();
-  if (machine().isModelD) {
+  const bool fitsUkwD = record.ukwD || record.ukwDOnly;
+  if (fitsUkwD && !ends && u == 'D') {
+    out.Put('D');
+    // The pairs end where two letters no longer stand in a row; the blank
+    // keeps an option written right after them from being read as a pair.
+    for (int pairs = 0; pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+      out.Put(in.Take());
+      out.Put(in.Take());
+    }
+    out.Put(' ');
+    return;
+  }
+  if (record.ukwDOnly) {
+    out.Put('D');
+    out.Put(' ');
+  } else if (machine().isModelD) {
     out.Put('A');
-  } else {
+  } else if (record.libraryWheels) {
     out.Put(!ends && (u == 'B' || u == 'C') ? u : 'B');
+  } else {
+    const bool named = !ends && u != '\0' && std::strchr(record.reflectorLetters, u) != nullptr;
+    out.Put(named ? u : record.defaultReflector);
   }
 }
 
@@ -253,6 +269,22 @@ void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
   if (in.Peek() == '*') {
     in.Take();
     for (int x = 0; x < 26; ++x) machine().plugboard[x] = IndexLetter(static_cast<Word>(x));
+    RemoveUhr(machine());
+  }
+  if (RecordOf(machine()).uhr && IsDigit(in.Peek())) {
+    // The Uhr: its position in two digits, then up to ten pairs, ended by a
+    // blank of the canonical text as the UKW-D's are.
+    unsigned position = static_cast<unsigned>(in.Take() - '0');
+    if (IsDigit(in.Peek())) position = position * 10 + static_cast<unsigned>(in.Take() - '0');
+    position %= kUhrPositions;
+    out.Put(static_cast<char>('0' + position / 10));
+    out.Put(static_cast<char>('0' + position % 10));
+    for (int pairs = 0; pairs < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+      out.Put(in.Take());
+      out.Put(in.Take());
+    }
+    out.Put(' ');
+    return;
   }
   // A leftover letter is not consumed: it begins the next option here, while
   // the applying pass, taking pairs for as long as two letters stand in a
@@ -373,7 +405,7 @@ void Applier::Apply(const CanonicalText& canonical) {
         run().debug = true;
         break;
       case 'H':
-        ShowUsage(context.console, run().interactive);
+        ShowUsage(context.console, run().interactive, machine());
         if (context.longHelp) ShowPosixAdditions(context.console);
         if (Batch()) Halt();
         break;
@@ -388,12 +420,19 @@ void Applier::Apply(const CanonicalText& canonical) {
 
 void Applier::ApplyWheelOrder(Reader& in) {
   MachineState& mc = machine();
+  const MachineRecord& record = RecordOf(mc);
   if (mc.isModelM4) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
   for (int slot = 3; slot >= 1; --slot) {
     const char d = in.Take();
-    // The canonical text always holds a digit naming a library wheel here;
-    // the position number stands in should it ever not.
+    // The canonical text always holds a digit naming a wheel here; the
+    // position number (or the machine's default) stands in should it not.
     const int position = 4 - slot;
+    if (!record.libraryWheels) {
+      const int digit = IsDigit(d) ? d - '0' : 0;
+      mc.wheelOrder[slot] = static_cast<Word>(
+          NamesWheel(mc, digit) ? digit : record.defaultOrder[position - 1] - '0');
+      continue;
+    }
     int wheel = IsDigit(d) ? (d - '0') + (mc.isModelD ? 8 : 0) : 0;
     if (wheel < 1 || wheel > kLibraryWheels) wheel = position + (mc.isModelD ? 8 : 0);
     mc.wheelOrder[slot] = static_cast<Word>(wheel);
@@ -403,10 +442,39 @@ void Applier::ApplyWheelOrder(Reader& in) {
 }
 
 void Applier::ApplyReflector(Reader& in) {
-  Word r = LetterIndex(in.Take());
-  if (r > 2) r = machine().isModelD ? 0 : 1;
-  if (machine().isModelM4) r = static_cast<Word>(r + 2);
-  SelectReflector(machine(), context.wheels, r);
+  MachineState& mc = machine();
+  const MachineRecord& record = RecordOf(mc);
+  // A UKW-D in the M4 takes the greek wheel's room, so its window comes and
+  // goes with it.
+  const bool greekWasOut = mc.isModelM4 && HasUkwD(mc);
+  const char u = in.Take();
+  if (u == 'D' && (record.ukwD || record.ukwDOnly)) {
+    char letters[26];
+    std::size_t pairs = 0;
+    while (pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
+      letters[2 * pairs] = in.Take();
+      letters[2 * pairs + 1] = in.Take();
+      ++pairs;
+    }
+    char wiring[26];
+    if (pairs == 0) {
+      DefaultUkwD(wiring);
+    } else {
+      WireUkwD(letters, pairs, wiring);
+    }
+    FitUkwD(mc, wiring);
+  } else if (record.libraryWheels) {
+    Word r = LetterIndex(u);
+    if (r > 2) r = mc.isModelD ? 0 : 1;
+    if (mc.isModelM4) r = static_cast<Word>(r + 2);
+    SelectReflector(mc, context.wheels, r);
+  } else {
+    const char* letter = u != '\0' ? std::strchr(record.reflectorLetters, u) : nullptr;
+    SelectReflector(mc, context.wheels,
+                    letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0);
+  }
+  if (greekWasOut != (mc.isModelM4 && HasUkwD(mc)))
+    redraw.redrawFrames = redraw.redrawLetters = true;
 }
 
 void Applier::ApplyLetters(Reader& in, Word* settings) {
@@ -419,10 +487,19 @@ void Applier::ApplyLetters(Reader& in, Word* settings) {
 }
 
 void Applier::ApplyPlugboard(Reader& in) {
-  char* board = machine().plugboard;
+  MachineState& mc = machine();
+  if (RecordOf(mc).uhr && IsDigit(in.Peek())) {
+    ApplyUhr(in);
+    return;
+  }
+  // While the Uhr is in, its plugs hold the sockets; cable pairs are passed
+  // over (S* takes the Uhr out).
+  const bool uhr = UhrInUse(mc);
+  char* board = mc.plugboard;
   while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
     const Word p = LetterIndex(in.Take());
     const Word q = LetterIndex(in.Take());
+    if (uhr) continue;
     const bool pFree = board[p] == IndexLetter(p);
     const bool qFree = board[q] == IndexLetter(q);
     if (pFree && qFree) {
@@ -433,6 +510,29 @@ void Applier::ApplyPlugboard(Reader& in) {
       board[q] = IndexLetter(q);
     }
   }
+}
+
+void Applier::ApplyUhr(Reader& in) {
+  MachineState& mc = machine();
+  Word position = static_cast<Word>(in.Take() - '0');
+  if (IsDigit(in.Peek())) position = static_cast<Word>(position * 10 + (in.Take() - '0'));
+  char letters[20];
+  std::size_t given = 0;
+  while (given < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
+    letters[2 * given] = in.Take();
+    letters[2 * given + 1] = in.Take();
+    ++given;
+  }
+  char pairs[20];
+  if (given == 0 && mc.uhrActive) {
+    // Only the position: the plugs stay where they are.
+    std::memcpy(pairs, mc.uhrPairs, sizeof pairs);
+  } else {
+    CompleteUhrPairs(letters, given, pairs);
+  }
+  // The Uhr takes the place of the cables.
+  for (int x = 0; x < 26; ++x) mc.plugboard[x] = IndexLetter(static_cast<Word>(x));
+  FitUhr(mc, pairs, static_cast<Word>(position % kUhrPositions));
 }
 
 void Applier::ApplyDelay(Reader& in) {

@@ -63,11 +63,13 @@ enum class OptionSource { kCommandLine, kKeyboard };
 RedrawSet ApplyOptions(OptionContext& context, const char* text,
                        OptionSource source = OptionSource::kCommandLine);
 
-// The usage text, in the form of the current mode.
+// The usage text, in the form of the current mode: for models D, M3 and M4
+// the specified text; a further machine lists its own options.
 void ShowUsage(Console& console, bool interactive);
 // The POSIX additions (standard input, --, the long options), after the
 // usage text of --help.
 void ShowPosixAdditions(Console& console);
+void ShowUsage(Console& console, bool interactive, const MachineState& machine);
 
 // The labelled settings block and the 13-entry plugboard pair list; both write
 // at the current output position of the current window.

@@ -1,4 +1,7 @@
+#include "engine/machines.h"
 #include "options/options.h"
+
+#include <cstring>
 
 namespace tromlex {
 
@@ -34,13 +37,60 @@ char NotchMark(const Word* notch) {
   return '2';
 }
 
+// The further machines carry at up to 17 letters: one character a wheel
+// still, its letter for one, the count for two to nine, "+" for more (the
+// wiring view marks every one).
+char TurnoverMark(const MachineState& machine, int slot) {
+  const int count = TurnoverCount(machine, slot);
+  if (count == 0) return '-';
+  if (count == 1) {
+    for (Word p = 0; p < 26; ++p)
+      if (AtTurnover(machine, slot, p)) return IndexLetter(p);
+  }
+  return count <= 9 ? static_cast<char>('0' + count) : '+';
+}
+
+char ModelMark(const MachineState& machine) {
+  if (machine.machineType != 0) return RecordOf(machine).modelChar;
+  return machine.isModelD ? 'D' : machine.isModelM4 ? '4' : '3';
+}
+
+char ReflectorMark(const MachineState& machine) {
+  if (HasUkwD(machine)) return 'D';
+  if (machine.isModelD) return '0';
+  const MachineRecord& record = RecordOf(machine);
+  if (record.libraryWheels) {
+    const Word r = machine.isModelM4 ? static_cast<Word>(machine.reflectorChoice - 2)
+                                     : machine.reflectorChoice;
+    return IndexLetter(r % 26);
+  }
+  // A machine with one reflector shows it as model D does.
+  const std::size_t letters = std::strlen(record.reflectorLetters);
+  return machine.reflectorChoice < letters ? record.reflectorLetters[machine.reflectorChoice] : '0';
+}
+
+void WriteWheelMark(Console& console, const MachineState& machine, int slot) {
+  const Word wheel = machine.wheelOrder[slot];
+  if (slot == 4 && machine.isModelM4) {
+    // A UKW-D stands where the greek wheel stood.
+    console.WriteChar(HasUkwD(machine) ? '-' : IndexLetter(static_cast<Word>(wheel - 11) % 26));
+  } else if (slot == 4 && !SlotHoldsWheel(machine, 4)) {
+    console.WriteChar(' ');  // the reflector's place
+  } else if (machine.isModelD) {
+    console.WriteNumber(static_cast<long>(wheel) - 8, 1);
+  } else {
+    console.WriteNumber(wheel, 1);
+  }
+}
+
 }  // namespace
 
 void WriteSettingsReport(Console& console, const MachineState& machine, const RunOptions& run) {
   const int n = SlotCount(machine);
+  const bool further = machine.machineType != 0;
 
   console.WriteString("Modell       : ");
-  console.WriteChar(machine.isModelD ? 'D' : machine.isModelM4 ? '4' : '3');
+  console.WriteChar(ModelMark(machine));
   console.WriteLine();
 
   if (run.explicitKey) {
@@ -54,28 +104,22 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   console.WriteLine();
 
   console.WriteString("Umkehrwalze  : ");
-  if (machine.isModelD) {
-    console.WriteChar('0');
-  } else {
-    const Word r = machine.isModelM4 ? static_cast<Word>(machine.reflectorChoice - 2)
-                                     : machine.reflectorChoice;
-    console.WriteChar(IndexLetter(r % 26));
+  console.WriteChar(ReflectorMark(machine));
+  if (!run.interactive && HasUkwD(machine)) {
+    // The twelve plugged pairs as the key sheet lists them; the status
+    // window has no room for them, the wiring view shows the wiring.
+    char pairs[24];
+    UkwDGermanPairs(machine.ukwDWiring, pairs);
+    for (std::size_t k = 0; k + 1 < sizeof pairs; k += 2) {
+      console.WriteChar(' ');
+      console.WriteChar(pairs[k]);
+      console.WriteChar(pairs[k + 1]);
+    }
   }
   console.WriteLine();
 
   console.WriteString("Walzenlage   : ");
-  for (int slot = n; slot >= 1; --slot) {
-    const Word wheel = machine.wheelOrder[slot];
-    if (slot == 4 && machine.isModelM4) {
-      console.WriteChar(IndexLetter(static_cast<Word>(wheel - 11) % 26));
-    } else if (slot == 4 && machine.isModelD) {
-      console.WriteChar(' ');
-    } else if (machine.isModelD) {
-      console.WriteNumber(static_cast<long>(wheel) - 8, 1);
-    } else {
-      console.WriteNumber(wheel, 1);
-    }
-  }
+  for (int slot = n; slot >= 1; --slot) WriteWheelMark(console, machine, slot);
   console.WriteLine();
 
   console.WriteString("Ringstellung : ");
@@ -83,17 +127,31 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   console.WriteLine();
 
   console.WriteString("Kerben       : ");
-  for (int slot = n; slot >= 1; --slot) console.WriteChar(NotchMark(machine.notch[slot]));
+  for (int slot = n; slot >= 1; --slot)
+    console.WriteChar(further ? TurnoverMark(machine, slot) : NotchMark(machine.notch[slot]));
   console.WriteLine();
 
-  if (!run.interactive && !machine.isModelD) {
+  if (!run.interactive && HasPlugboard(machine)) {
     console.WriteString("Steckerbrett :");
-    ForEachPair(machine, [&](Word a, Word b) {
-      console.WriteString(" (");
-      console.WriteChar(IndexLetter(a));
-      console.WriteChar(IndexLetter(b));
-      console.WriteChar(')');
-    });
+    if (UhrInUse(machine)) {
+      // The Uhr's plugs in their order: 1a with 1b, 2a with 2b, ...
+      console.WriteString(" Uhr ");
+      console.WriteNumber(machine.uhrPosition / 10, 1);
+      console.WriteNumber(machine.uhrPosition % 10, 1);
+      for (int k = 0; k < 10; ++k) {
+        console.WriteString(" (");
+        console.WriteChar(machine.uhrPairs[2 * k]);
+        console.WriteChar(machine.uhrPairs[2 * k + 1]);
+        console.WriteChar(')');
+      }
+    } else {
+      ForEachPair(machine, [&](Word a, Word b) {
+        console.WriteString(" (");
+        console.WriteChar(IndexLetter(a));
+        console.WriteChar(IndexLetter(b));
+        console.WriteChar(')');
+      });
+    }
     console.WriteLine();
   }
 
@@ -111,6 +169,22 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
 }
 
 void WritePlugboardPairs(Console& console, const MachineState& machine) {
+  if (UhrInUse(machine)) {
+    // The Uhr's ten pairs in plug order and its position fill eleven of the
+    // thirteen entries.
+    for (int k = 0; k < 10; ++k) {
+      console.WriteChar(' ');
+      console.WriteChar(machine.uhrPairs[2 * k]);
+      console.WriteString(":=:");
+      console.WriteChar(machine.uhrPairs[2 * k + 1]);
+      console.WriteChar(' ');
+    }
+    console.WriteString(" Uhr ");
+    console.WriteNumber(machine.uhrPosition / 10, 1);
+    console.WriteNumber(machine.uhrPosition % 10, 1);
+    for (int k = 11; k < 13; ++k) console.WriteString("  :=:  ");
+    return;
+  }
   const int pairs = ForEachPair(machine, [&](Word a, Word b) {
     console.WriteChar(' ');
     console.WriteChar(IndexLetter(a));

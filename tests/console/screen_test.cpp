@@ -35,6 +35,16 @@ const GoldenCase kGoldenCases[] = {
     {"quit_prompt", "", false, " HELLO#"},
     {"quit_declined", "", false, " HELLO#xYn"},
     {"tape_forty_letters", "", false, " ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"},
+    // The further machines: a reflector that is set by hand shows in the
+    // leftmost window; on the G-312 every wheel stands at a turnover letter,
+    // so the first key carries all three and the reflector on.
+    {"reflector_window_k", "MK GQAAA", false, " HELLO1"},
+    {"reflector_moved_g312", "MG GAAAA", false, " X1"},
+    {"wiring_g312", "MG", false, " 2"},
+    {"ukwd_m4_status", "M4 UD SAB", false, " 1"},
+    {"uhr_status", "MI S27ABCDEFGHIJKLMNOPQRST", false, " 12"},
+    {"setup_prompt_enigma_i", "MI", false, " /"},
+    {"setup_prompt_enigma_k", "MK", false, " /"},
 };
 
 TEST(InteractiveScreen, MatchesGolden) {
@@ -139,6 +149,13 @@ TEST(InteractiveScreen, SetupShowsWhatTheSameOptionsShowAtStart) {
       {"model D ring settings move the red notch marks", "MD", " /RBBB\r", "MD RBBB", " "},
       {"backspace takes a typed character back", "", " /M3\b4\r", "M4", " "},
       {"delete takes a typed character back, also from the echo", "", " /M34\x7F", "", " /M3"},
+      // The further machines.
+      {"a machine with a reflector place from three wheels", "", " 1/MK GQAAA\r", "MK GQAAA", " 1"},
+      {"a G machine with its turnover marks in the wiring view", "MI", " 2/MG\r", "MG", " 2"},
+      {"a machine without plugboard hides the plugboard window", "MI", " 1/MT\r", "MT", " 1"},
+      {"UKW-D in the M4 empties the greek wheel's frame", "M4", " 1/UD\r", "M4 UD", " 1"},
+      {"the thin reflector brings the greek wheel back", "M4 UD", " 1/UB\r", "M4", " 1"},
+      {"the Uhr in the plugboard list", "", " 1/S12AQ\r", "S12AQ", " 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,6 +207,16 @@ TEST(InteractiveScreen, SetupLineShowsWhatIsApplied) {
     MachineRun entered;
     entered.Interact(" /" + c.typed + "\r");
     EXPECT_EQ(WheelLetters(*entered.session), c.applied);
+  }
+}
+
+// Back takes a key back on every machine, the moving reflector's window
+// included: the picture is the one before the key.
+TEST(InteractiveScreen, BackBringsThePictureBack) {
+  for (const char* options : {"MG GAAAA", "MU GAAAA", "MK GQAAA", "MT GAWZZ", "MC", "MI S05"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(ScreenOf(options, " X-"), ScreenOf(options, " "));
+    EXPECT_EQ(ScreenOf(options, " XYZ--"), ScreenOf(options, " X"));
   }
 }
 

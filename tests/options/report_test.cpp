@@ -68,6 +68,57 @@ const ReportCase kReports[] = {
      false,
      {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
       "Ringstellung : AAA", "Kerben       : QEV", "Zieldatei    :", " <out.txt>"}},
+    // The further machines: their model character; a reflector that is set
+    // stands first, its place blank in the wheel order; turnovers counted,
+    // "+" for ten or more.
+    {true,
+     "MG GQRST",
+     false,
+     {"Modell       : G", "Grundstellung: QRST", "Umkehrwalze  : 0", "Walzenlage   :  123",
+      "Ringstellung : AAAA", "Kerben       : -+++", "Zieldatei    :", " <KEINE>"}},
+    {false,
+     "MU",
+     false,
+     {"Modell       : U", "Grundstellung: AAAA", "Umkehrwalze  : 0", "Walzenlage   :  125",
+      "Ringstellung : AAAA", "Kerben       : -++7", "Zieldatei    : <KEINE>"}},
+    {false,
+     "MT W158 A1XYZW",
+     false,
+     {"Modell       : T", "Startstellung: XYZW", "Grundstellung: AAAA", "Umkehrwalze  : 0",
+      "Walzenlage   :  158", "Ringstellung : AAAA", "Kerben       : -555",
+      "Zieldatei    : <KEINE>"}},
+    {false,
+     "MN W45 SAB",
+     false,
+     {"Modell       : N", "Grundstellung: AAA", "Umkehrwalze  : 0", "Walzenlage   : 453",
+      "Ringstellung : AAA", "Kerben       : JZV", "Steckerbrett : (AB)", "Zieldatei    : <KEINE>"}},
+    // UKW-D: its pairs in German notation in batch mode; in the M4 it stands
+    // where the greek wheel stood.
+    {false,
+     "MI UA UDACDEFGHIJKLMNPQRSTUVWXYZ W245 SAB",
+     false,
+     {"Modell       : I", "Grundstellung: AAA",
+      "Umkehrwalze  : D AZ BC DE FG HI KL MN OP QR ST UV WX", "Walzenlage   : 245",
+      "Ringstellung : AAA", "Kerben       : EJZ", "Steckerbrett : (AB)", "Zieldatei    : <KEINE>"}},
+    {true,
+     "M4 UD",
+     false,
+     {"Modell       : 4", "Grundstellung: AAAA", "Umkehrwalze  : D", "Walzenlage   : -123",
+      "Ringstellung : AAAA", "Kerben       : -QEV", "Zieldatei    :", " <KEINE>"}},
+    {false,
+     "MC",
+     false,
+     {"Modell       : C", "Grundstellung: AAA",
+      "Umkehrwalze  : D AQ BG CK DI EL FX HZ MW NV OT PU RS", "Walzenlage   : 123",
+      "Ringstellung : AAA", "Kerben       : 999", "Zieldatei    : <KEINE>"}},
+    // The Uhr: its position and its pairs in plug order.
+    {false,
+     "S07QWERTZUIOASDFGHJKPYX",
+     false,
+     {"Modell       : 3", "Grundstellung: AAA", "Umkehrwalze  : B", "Walzenlage   : 123",
+      "Ringstellung : AAA", "Kerben       : QEV",
+      "Steckerbrett : Uhr 07 (QW) (ER) (TZ) (UI) (OA) (SD) (FG) (HJ) (KP) (YX)",
+      "Zieldatei    : <KEINE>"}},
 };
 
 TEST_F(ReportTest, SettingsReportLineByLine) {
@@ -100,6 +151,9 @@ TEST_F(ReportTest, PlugboardPairsWithFillers) {
       {"SAZBYCXDWEVFUGTHSIRJQKPLOMN",
        " A:=:Z  B:=:Y  C:=:X  D:=:W  E:=:V  F:=:U  G:=:T  H:=:S  I:=:R  J:=:Q  K:=:P  L:=:O  "
        "M:=:N "},
+      // The Uhr: its ten pairs in plug order, then its position.
+      {"S39ZYXW", " Z:=:Y  X:=:W  A:=:B  C:=:D  E:=:F  G:=:H  I:=:J  K:=:L  M:=:N  O:=:P  Uhr 39" +
+                      fillers(2)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.options);

@@ -1,3 +1,4 @@
+#include "engine/machines.h"
 #include "runtime/cp437.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "options_fixture.h"
 
@@ -116,6 +118,63 @@ TEST_F(UsageTest, InteractiveFormFillsTheHelpWindow) {
   EXPECT_EQ(console_->Row(), 10);
   EXPECT_EQ(console_->Column(),
             1 + static_cast<int>(std::strlen(" Z[d]         Zieldatei       d::=<Dateiname>")));
+}
+
+// A further machine lists its own options; Enigma I shows every form the
+// further machines add (UKW-D, the Uhr, five wheels).
+TEST_F(UsageTest, FurtherMachineBatchFormMatchesGolden) {
+  Start(false);
+  Apply("MI");
+  ShowUsage(*console_, false, machine());
+  ExpectGolden(Utf8(Output()), "usage_batch_enigma_i.txt");
+}
+
+TEST_F(UsageTest, FurtherMachinesFitTheHelpWindow) {
+  for (const char* m = "IKSRTGAUZNOC"; *m != '\0'; ++m) {
+    SCOPED_TRACE(*m);
+    Start(true);
+    Apply(std::string("M") + *m);
+    const std::string before = Output();
+    ShowUsage(*console_, true, machine());
+    const std::string text = Output().substr(before.size());
+    std::vector<std::string> lines;
+    std::string line;
+    for (char ch : text) {
+      if (ch == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += ch;
+      }
+    }
+    lines.push_back(line);
+    EXPECT_TRUE(text.ends_with("d::=<Dateiname>")) << "the last line stays open";
+    // The help window shows the last ten lines, 60 columns wide: the
+    // heading with the machine's name is among them, and no line is cut.
+    ASSERT_GE(lines.size(), 10u);
+    bool heading = false;
+    for (std::size_t k = lines.size() - 10; k < lines.size(); ++k) {
+      EXPECT_LE(lines[k].size(), 60u) << lines[k];
+      if (lines[k].starts_with("Optionen f\x81r ")) heading = true;
+    }
+    EXPECT_TRUE(heading);
+    EXPECT_NE(text.find(RecordOf(machine()).name), std::string::npos);
+  }
+}
+
+// The specified models keep the specified text whatever the machine record
+// behind them.
+TEST_F(UsageTest, SpecifiedModelsKeepTheSpecifiedText) {
+  for (const char* model : {"M3", "M4", "MD"}) {
+    SCOPED_TRACE(model);
+    Start(false);
+    ShowUsage(*console_, false);
+    const std::string specified = Output();
+    Start(false);
+    Apply(model);
+    ShowUsage(*console_, false, machine());
+    EXPECT_EQ(Output(), specified);
+  }
 }
 
 }  // namespace
