@@ -632,14 +632,31 @@ __attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const st
   through = runs;
 }
 
+// A line of cipher (read from a block's cipher, which has room past its end)
+// into the output, 32 bytes at a time where the output has room for what
+// that writes past the line; what it writes there is written over next.
+__attribute__((target("avx2"))) inline void CopyLine(char* to, const char* from, std::size_t length,
+                                                     const char* outEnd) {
+  if (static_cast<std::size_t>(outEnd - to) < length + kLanes) {
+    std::memcpy(to, from, length);
+    return;
+  }
+  for (std::size_t i = 0; i < length; i += kLanes)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+}
+
 // The whole text, a block at a time.
-std::size_t EncipherByVector(FastPath& fast, MachineState& machine, const unsigned char* text,
-                             std::size_t count, char* out, bool lineEnds) {
+__attribute__((target("avx2"))) std::size_t EncipherByVector(FastPath& fast, MachineState& machine,
+                                                             const unsigned char* text,
+                                                             std::size_t count, char* out,
+                                                             bool lineEnds) {
   alignas(32) std::uint8_t letters[kVectorBlock + kLanes];
   alignas(32) char cipher[kVectorBlock + kLanes];
   std::uint16_t lines[kVectorBlock];
   Runs runs(fast, machine);
   char* to = out;
+  const char* outEnd = out + (lineEnds ? 2 * count : count);
   for (std::size_t i = 0; i < count; i += kVectorBlock) {
     const std::size_t length = count - i < kVectorBlock ? count - i : kVectorBlock;
     std::size_t lineCount = 0;
@@ -647,16 +664,17 @@ std::size_t EncipherByVector(FastPath& fast, MachineState& machine, const unsign
         GatherLetters(text + i, length, letters, lineEnds ? lines : nullptr, lineCount);
     std::memset(letters + n, 0, kLanes);  // read by the last run's lanes past the text
     EncipherLetterBlock(runs, letters, n, cipher);
+    std::memset(cipher + n, 0, kLanes);  // read by CopyLine past the last line
     std::size_t done = 0;
     for (std::size_t j = 0; j < lineCount; ++j) {
-      std::memcpy(to, cipher + done, lines[j] - done);
+      CopyLine(to, cipher + done, lines[j] - done, outEnd);
       to += lines[j] - done;
       to[0] = '\r';
       to[1] = '\n';
       to += 2;
       done = lines[j];
     }
-    std::memcpy(to, cipher + done, n - done);
+    CopyLine(to, cipher + done, n - done, outEnd);
     to += n - done;
   }
   runs.Finish();

@@ -83,6 +83,9 @@ struct FastPath {
   bool coreBuilt[26];
   alignas(64) std::uint8_t core[26][26][32];
 
+  // No vector loop, as on a processor without one (tests and benchmarks).
+  bool scalarOnly;
+
   // The cycle table: one row per key press, in the order the presses come.
   // A segment of rows is the presses from some positions on until they reach
   // positions that already have a row; after the last row of segment s comes
@@ -93,7 +96,6 @@ struct FastPath {
   // source letter, so a byte costs one read of its entry and one of the row,
   // and the walk only adds to a pointer. Valid for the settings above and the
   // greek wheel at cycleGreek.
-  bool scalarOnly;          // no vector loop, as on a processor without one (tests)
   bool cycleAtOnce;         // rows at once, not after kCycleAfter of run loop (tests)
   bool cycleBuilt;          // for the present settings
   Word cycleGreek;          // the greek wheel's position it was built for
