@@ -163,6 +163,8 @@ const std::string* FindWritten(const BatchRun& run, FileId id) {
 }
 
 void RememberWritten(BatchRun& run, const TextFile& target, const char* source) {
+  // A device, a FIFO or a socket is never a source to pass over.
+  if (IsStream(target)) return;
   run.written.emplace(FileId{target.device, target.inode}, source);
 }
 
@@ -200,11 +202,16 @@ void RefuseIfSource(const char* target, const char* from) {
     RefuseSourceAsTarget(target, id, from);
 }
 
-// Where a source first comes in the run's order.
-std::size_t TurnOf(FileId id) {
-  for (std::size_t k = 0; k < sources.entries.size(); ++k)
-    if (IdOf(sources.entries[k]) == id) return k;
-  return sources.entries.size();
+// Whether the file with this identity is a source only under the name
+// target itself, and only after place k of the run's order: no link, no
+// hard link, no earlier turn.
+bool OnlyLaterUnderItsOwnName(FileId id, const char* target, std::size_t k) {
+  for (std::size_t i = 0; i < sources.entries.size(); ++i) {
+    const DirEntry& entry = sources.entries[i];
+    if (!(IdOf(entry) == id)) continue;
+    if (i <= k || std::strcmp(entry.path, target) != 0) return false;
+  }
+  return true;
 }
 
 bool IsEncipheredName(const char* path);
@@ -212,9 +219,10 @@ bool IsEncipheredName(const char* path);
 // Targets beside their sources, followed through the run in its order. A
 // target that is another source empties that source before it is read,
 // and is refused, with one exception kept from the first releases:
-// enciphering X.TXT over an X.EMA whose turn is still to come (as in
-// "X.TXT X.EMA") writes the ciphertext the run exists to write, and X.EMA
-// is then passed over at its turn as a target of this run.
+// enciphering X.TXT over the file X.EMA itself, whose turn is still to come
+// (as in "X.TXT X.EMA"), writes the ciphertext the run exists to write, and
+// X.EMA is then passed over at its turn as a target of this run. Through a
+// link to another source it is refused like every other case.
 void CheckTargetsBesideSources() {
   std::set<FileId> passedOver;
   for (std::size_t k = 0; k < sources.entries.size(); ++k) {
@@ -226,7 +234,7 @@ void CheckTargetsBesideSources() {
       RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
     FileId id{};
     if (!FileIdentity(target, id.device, id.inode) || !IsSource(id)) continue;
-    if (IsEncipheredName(target) && TurnOf(id) > k) {
+    if (IsEncipheredName(target) && OnlyLaterUnderItsOwnName(id, target, k)) {
       passedOver.insert(id);
       continue;
     }
@@ -594,9 +602,13 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     ~Forget() { ForgetSources(); }
   } forget;
   if (!sources.listed) ListSources(line);
-  bool readsStandardInput = false;
+  int standardInputs = 0;
   for (const SourceName& source : sources.names)
-    readsStandardInput = readsStandardInput || IsStandardInput(source.name);
+    if (IsStandardInput(source.name)) ++standardInputs;
+  const bool readsStandardInput = standardInputs > 0;
+  if (standardInputs > 1)
+    Refuse(
+        "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
   if (readsStandardInput) {
     if (run.numbered && options.targetCount > 1)
       Refuse(
@@ -614,6 +626,11 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   if (run.filter) {
     OpenStandardOutput(options.targetFile);
     options.toTarget = options.singleTarget = true;
+    // "tromlex < x >> x" would read its own ciphertext back.
+    FileId in{};
+    if (!IsStream(options.targetFile) && StandardInputIdentity(in.device, in.inode) &&
+        in == FileId{options.targetFile.device, options.targetFile.inode})
+      Refuse("Standardeingabe und Standardausgabe sind dieselbe Datei.");
   }
   run.quiet = line.quiet || run.filter;
   CheckBeforeWriting(run);

@@ -627,7 +627,7 @@ bool FindNamedFile(const char* name, DirEntry& entry) {
 
 bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode) {
   struct stat st {};
-  if (path == nullptr || ::stat(path, &st) != 0) return false;
+  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   device = static_cast<std::uint64_t>(st.st_dev);
   inode = static_cast<std::uint64_t>(st.st_ino);
   return true;

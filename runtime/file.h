@@ -135,8 +135,8 @@ bool ReadNextEntry(DirEntry& entry);
 // may be searched but not listed still yields it; only when no file has that
 // exact name is the directory listed for one that differs in case alone.
 bool FindNamedFile(const char* name, DirEntry& entry);
-// The identity of whatever path names now (links followed); false when it
-// names nothing.
+// The identity of the regular file path names now (links followed); false
+// when it names nothing or something else (a device is never emptied).
 bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode);
 void FileStampNow(std::uint16_t& date, std::uint16_t& time);
 // The date and time words of a moment (seconds since 1970) in local time;

@@ -58,6 +58,7 @@ TEST(Filter, StandardInputToStandardOutput) {
       {"26 message-key targets: read only once", {"-A="}, "AAAAA\n", "", 2, "nur einmal"},
       {"a target beside it: it has no name", {"-Z"}, "AAAAA\n", "", 2, "keinen Namen"},
       {"an unknown long option", {"--verbose"}, "AAAAA\n", "", 2, "--verbose"},
+      {"standard input named twice", {"-", "-"}, "AAAAA\n", "", 2, "nur einmal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +93,15 @@ TEST(Filter, WithATargetTheTextGoesIntoIt) {
   self.cwd = dir.path();
   EXPECT_EQ(RunProgram(self).status, 2);
   EXPECT_EQ(dir.Read("x.txt"), "Geheim\n");
+  // The filter into the file it reads would read its own ciphertext back.
+  self.args = {"-c", std::string("exec ") + ProgramBinary() + " <x.txt >>x.txt"};
+  EXPECT_EQ(RunProgram(self).status, 2);
+  EXPECT_EQ(dir.Read("x.txt"), "Geheim\n");
+  // One device on both ends is no such case: an orderly, empty run.
+  self.args = {"-c", std::string("exec ") + ProgramBinary() + " </dev/null >/dev/null"};
+  const ProgramResult null = RunProgram(self);
+  EXPECT_EQ(null.status, 0);
+  EXPECT_EQ(null.err, "");
 }
 
 // The key stream of standard input is that of a file of the same bytes, and
