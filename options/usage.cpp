@@ -166,6 +166,13 @@ void ShowPosixAdditions(Console& console) {
            " --quiet      Batch ohne Kopf, Einstellungen und Dateizeilen",
            " --version    Programmversion",
            " --print-config  die eingebaute Walzentabelle als Config-Datei",
+           "",
+           "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):",
+           " MI Enigma I  MK Enigma K  MS Schweizer K  MR Reichsbahn  MT Tirpitz",
+           " MG G-312  MA G-260  MU G-111  MZ G31/A-865  MN Norwegen",
+           " MO Sondermaschine  MC Enigma KD",
+           " UD{pq}       UKW-D (Enigma I, M3, M4, KD)",
+           " Snn{pq}      Enigma-Uhr in Stellung nn, zehn Paare (Enigma I, M3, M4)",
        })
     WriteTextLine(console, line);
 }
