@@ -61,6 +61,9 @@ void JoinSourceNames(CommandLine& line) {
   }
   if (cut) {
     if (length > kMaxText - 4) length = kMaxText - 4;
+    // Never inside a UTF-8 character: its lead byte would show as a glyph.
+    while (length > 0 && (static_cast<unsigned char>(line.sourcePattern[length]) & 0xC0) == 0x80)
+      --length;
     std::memcpy(line.sourcePattern + length, " ...", 4);
     length += 4;
   }

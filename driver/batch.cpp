@@ -120,6 +120,25 @@ bool FindNext(const char* name, DirEntry& entry) {
   return !IsStandardInput(name) && !IsTypedName(name) && ReadNextEntry(entry);
 }
 
+bool IsSource(FileId id);
+
+// What no settings could make work is refused before the options are read,
+// so before any target is created.
+void RefuseWhatNoRunCanDo() {
+  int standardInputs = 0;
+  for (const SourceName& source : sources.names)
+    if (IsStandardInput(source.name)) ++standardInputs;
+  if (standardInputs > 1)
+    Refuse(
+        "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
+  // The screen output, or the header and the per-file lines, would be
+  // written into a source while it is read ("tromlex x >> x" grows x for
+  // ever).
+  FileId out{};
+  if (StandardOutputFileIdentity(out.device, out.inode) && IsSource(out))
+    Refuse("Die Standardausgabe ist eine Quelldatei dieses Laufs.");
+}
+
 void ListSources(const CommandLine& line) {
   sources = SourceSet{};
   sources.listed = true;
@@ -146,6 +165,7 @@ void ListSources(const CommandLine& line) {
     sources.names.push_back(source);
   }
   std::sort(sources.ids.begin(), sources.ids.end());
+  RefuseWhatNoRunCanDo();
 }
 
 bool IsSource(FileId id) { return std::binary_search(sources.ids.begin(), sources.ids.end(), id); }
@@ -606,9 +626,6 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   for (const SourceName& source : sources.names)
     if (IsStandardInput(source.name)) ++standardInputs;
   const bool readsStandardInput = standardInputs > 0;
-  if (standardInputs > 1)
-    Refuse(
-        "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
   if (readsStandardInput) {
     if (run.numbered && options.targetCount > 1)
       Refuse(

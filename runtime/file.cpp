@@ -271,6 +271,14 @@ bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode) {
   return true;
 }
 
+bool StandardOutputFileIdentity(std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void CloseQuietly(TextFile& file) {

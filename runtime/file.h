@@ -57,6 +57,8 @@ void OpenStandardInput(TextFile& file);
 void OpenStandardOutput(TextFile& file);
 // The identity of standard input; false when it is closed.
 bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode);
+// The identity of standard output when it is a regular file; false otherwise.
+bool StandardOutputFileIdentity(std::uint64_t& device, std::uint64_t& inode);
 bool StandardInputIsTerminal();
 // For the way out after a stop or a fatal error: writes what is pending where
 // that cannot block (a stream after a stop signal gets what it takes at

@@ -187,6 +187,8 @@ int StreamBackend::ReadTerminalKey() {
   termios raw = saved;
   // Keys without Enter and without echo; Ctrl-C still raises its signal.
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // Ctrl-S is a key here, not a pause of the output.
+  raw.c_iflag &= static_cast<tcflag_t>(~IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);

@@ -111,6 +111,20 @@ TEST(ScanArguments, HeaderShowsTheNamesAsTypedCutWithAMark) {
   EXPECT_LE(shown.size(), 81u);
   EXPECT_EQ(shown.substr(shown.size() - 4), " ...");
   EXPECT_EQ(shown.substr(0, 18), "name.txt name.txt ");
+
+  // The cut never falls inside a UTF-8 character: at every length of the
+  // names the text before " ..." ends on a whole character.
+  for (int pad = 0; pad < 16; ++pad) {
+    SCOPED_TRACE(pad);
+    std::vector<std::string> umlauts(
+        12, std::string(static_cast<std::size_t>(pad), 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc");
+    Scan(s, umlauts);
+    const std::string text = s.line.sourcePattern;
+    ASSERT_GE(text.size(), 4u);
+    const std::string kept = text.substr(0, text.size() - 4);
+    EXPECT_EQ(text.substr(text.size() - 4), " ...");
+    EXPECT_FALSE(!kept.empty() && static_cast<unsigned char>(kept.back()) == 0xc3) << kept;
+  }
 }
 
 TEST(ScanArguments, SourceNameLongerThanItsTextIsRefused) {
