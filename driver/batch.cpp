@@ -50,6 +50,7 @@ struct SourceSet {
   std::vector<SourceName> names;
   std::vector<DirEntry> entries;
   std::vector<FileId> ids;  // of every entry, sorted
+  bool readsStandardInput = false;
 };
 
 SourceSet sources;
@@ -128,6 +129,7 @@ void RefuseWhatNoRunCanDo() {
   int standardInputs = 0;
   for (const SourceName& source : sources.names)
     if (IsStandardInput(source.name)) ++standardInputs;
+  sources.readsStandardInput = standardInputs > 0;
   if (standardInputs > 1)
     Refuse(
         "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
@@ -622,11 +624,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     ~Forget() { ForgetSources(); }
   } forget;
   if (!sources.listed) ListSources(line);
-  int standardInputs = 0;
-  for (const SourceName& source : sources.names)
-    if (IsStandardInput(source.name)) ++standardInputs;
-  const bool readsStandardInput = standardInputs > 0;
-  if (readsStandardInput) {
+  if (sources.readsStandardInput) {
     if (run.numbered && options.targetCount > 1)
       Refuse(
           "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: h\xC3\xB6"
@@ -639,15 +637,12 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   }
   // A filter: the text of standard input alone onto standard output, in
   // the form of a target file with single line feeds.
-  run.filter = !options.toTarget && sources.names.size() == 1 && readsStandardInput;
+  // ("tromlex < x >> x", which would read its own ciphertext back, was
+  // refused with the sources: standard output is then one of them.)
+  run.filter = !options.toTarget && sources.names.size() == 1 && sources.readsStandardInput;
   if (run.filter) {
     OpenStandardOutput(options.targetFile);
     options.toTarget = options.singleTarget = true;
-    // "tromlex < x >> x" would read its own ciphertext back.
-    FileId in{};
-    if (!IsStream(options.targetFile) && StandardInputIdentity(in.device, in.inode) &&
-        in == FileId{options.targetFile.device, options.targetFile.inode})
-      Refuse("Standardeingabe und Standardausgabe sind dieselbe Datei.");
   }
   run.quiet = line.quiet || run.filter;
   CheckBeforeWriting(run);
@@ -662,44 +657,34 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     ReportNotFound(run, "");
     ++missing;
   }
-  DirEntry entry;
+  DirEntry late;
   for (const SourceName& source : sources.names) {
     const char* name = source.name;
-    const bool typedName = IsTypedName(name);
-    if (source.count == 0) {
-      // Not there when the run began: perhaps written by it since.
-      if (!FindFirst(name, entry)) {
+    const DirEntry* matches = sources.entries.data() + source.first;
+    std::size_t count = source.count;
+    if (count == 0) {
+      // Not there when the run began: written by it since (and passed over
+      // below), or put there by another program (a source like any).
+      if (!FindFirst(name, late)) {
         ReportNotFound(run, name);
         ++missing;
         continue;
       }
-      const FileId id = IdOf(entry);
-      if (FindWritten(run, id) != nullptr) {
-        if (typedName) ReportPassedOver(run, entry);
-        continue;
-      }
-      // Another program put it there meanwhile: it is a source like any.
-      if (run.numbered) {
-        NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
-        for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, entry);
-        break;
-      }
-      ProcessSource(run, entry);
-      continue;
+      matches = &late;
+      count = 1;
     }
     if (run.numbered) {
       NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
-      const DirEntry first = sources.entries[source.first];
+      const DirEntry first = matches[0];
       for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, first);
       break;
     }
-    for (std::size_t k = source.first; k < source.first + source.count; ++k) {
-      const DirEntry& found = sources.entries[k];
-      if (FindWritten(run, IdOf(found)) != nullptr) {
-        if (typedName) ReportPassedOver(run, found);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (FindWritten(run, IdOf(matches[k])) != nullptr) {
+        if (IsTypedName(name)) ReportPassedOver(run, matches[k]);
         continue;
       }
-      ProcessSource(run, found);
+      ProcessSource(run, matches[k]);
     }
   }
   if (options.singleTarget && IsOpen(options.targetFile)) CloseFile(options.targetFile);
