@@ -96,8 +96,8 @@ enum class LineEnd { kEnter, kEndOfInput, kStop };
 // then the first characters give way at the left, so the line always shows
 // every character that Enter will apply, the last one typed at its end.
 void ShowTypedLine(Console& c, const char* prompt, const char* line, std::size_t length) {
-  const WindowSpec spec = InputLineWindowSpec();
-  const std::size_t columns = static_cast<std::size_t>(spec.right - spec.left + 1);
+  const WindowSpec window = InputLineWindowSpec();
+  const std::size_t columns = static_cast<std::size_t>(window.right - window.left + 1);
   const std::size_t promptLength = std::strlen(prompt);
   const std::size_t total = promptLength + length;
   const std::size_t skip = total > columns ? total - columns : 0;

@@ -25,10 +25,6 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(Filter, StandardInputToStandardOutput) {
   struct Case {
     const char* what;

@@ -10,10 +10,6 @@
 namespace tromlex::testing {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The first control byte other than the line feed that ends each line.
 std::string RawControl(const std::string& out) {
   for (unsigned char c : out) {
@@ -23,11 +19,11 @@ std::string RawControl(const std::string& out) {
 }
 
 ProgramResult RunIn(const ScratchDir& dir, const std::vector<std::string>& args) {
-  RunSpec spec;
-  spec.args = args;
-  spec.cwd = dir.path();
-  spec.timeoutSeconds = 30;
-  return RunProgram(spec);
+  RunSpec request;
+  request.args = args;
+  request.cwd = dir.path();
+  request.timeoutSeconds = 30;
+  return RunProgram(request);
 }
 
 TEST(BatchNames, PerFileLinesShowNamesAsTheyAre) {

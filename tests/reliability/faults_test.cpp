@@ -15,10 +15,6 @@
 namespace tromlex::testing {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Output that a terminal would show as it is: no control byte but the line
 // feed, and nothing that is not UTF-8 (C1 controls included).
 std::string TerminalSafetyProblem(const std::string& bytes) {

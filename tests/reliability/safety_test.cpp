@@ -25,10 +25,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // name -> bytes
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The regular files of a directory tree (links are not followed).
 void Collect(const std::string& root, const std::string& prefix, Files& files) {
   DIR* dir = ::opendir((root + "/" + prefix).c_str());

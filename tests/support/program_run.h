@@ -60,6 +60,11 @@ ProgramResult RunProgram(const RunSpec& request);
 
 const char* ProgramBinary();
 
+// Whether part stands anywhere in text (a message, a screen).
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // Polls until predicate holds or seconds pass; returns whether it held.
 bool WaitUntil(const std::function<bool()>& predicate, int seconds);
 
