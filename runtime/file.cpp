@@ -562,7 +562,11 @@ bool MatchesWildcard(const char* pattern, const char* name) {
   return pn >= 1 && p[pn - 1] == '.' && HasNoExtension(s, sn) && Glob(p, pn - 1, s, sn);
 }
 
-bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
+namespace {
+
+// The listing behind ReadFirstEntry. A directory that cannot be opened is a
+// failed search, or, when mayBeClosed, simply holds no match.
+bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
   search = Search{};
   if (pattern == nullptr) return false;
   const char* slash = std::strrchr(pattern, '/');
@@ -571,7 +575,10 @@ bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
   const std::string directory = search.directory.empty() ? "." : search.directory;
 
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) Fail("Fehler beim Suchen", directory.c_str(), errno);
+  if (dir == nullptr) {
+    if (mayBeClosed) return false;
+    Fail("Fehler beim Suchen", directory.c_str(), errno);
+  }
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
@@ -605,6 +612,12 @@ bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
   return FillEntry(entry);
 }
 
+}  // namespace
+
+bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
+  return ListMatches(pattern, entry, false);
+}
+
 bool ReadNextEntry(DirEntry& entry) { return FillEntry(entry); }
 
 bool FindNamedFile(const char* name, DirEntry& entry) {
@@ -625,12 +638,7 @@ bool FindNamedFile(const char* name, DirEntry& entry) {
   if (!there && errno == EACCES) Fail("Fehler beim Suchen", name, EACCES);
   // Another spelling of the name: the directory is listed only now, and
   // where it may not be listed the name is simply not there.
-  const std::string directory =
-      slash != nullptr ? std::string(name, static_cast<std::size_t>(base - name)) : ".";
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return false;
-  ::closedir(dir);
-  return ReadFirstEntry(name, entry);
+  return ListMatches(name, entry, true);
 }
 
 bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode) {
