@@ -1,0 +1,23 @@
+// The Bombe with the diagonal board: for a crib at a place in the message,
+// every wheel order and rotor setting is tested against the menu the crib
+// makes; each stop becomes a key whose plugboard is completed by a climb
+// over the whole message.
+#pragma once
+
+#include "break/search.h"
+
+namespace tromlex::breaking {
+
+std::vector<Candidate> RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
+                                const SearchOptions& options, SearchControl& control);
+
+// One test of the menu: edges (a[j], b[j]) with perms[j] (26 entries each),
+// count of them. Returns true on a stop and writes the letters it deduces
+// into plug (an involution, letters not deduced left unplugged) and their
+// set into known; test is the letter the hypotheses are made at, untested
+// the hypotheses there still open (those a closure lit are taken out).
+bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* const* perms,
+              int count, int test, std::uint32_t& untested, std::uint8_t (&plug)[26],
+              std::uint32_t& known);
+
+}  // namespace tromlex::breaking
