@@ -3,7 +3,7 @@
 #include "console/interactive.h"
 #include "driver/batch.h"
 #include "engine/config.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "runtime/services.h"
 

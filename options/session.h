@@ -3,7 +3,7 @@
 // tests build a fresh one per case.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 
 namespace tromlex {

@@ -3,7 +3,7 @@
 // machine when a test deciphers what the program wrote.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"

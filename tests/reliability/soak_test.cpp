@@ -4,7 +4,7 @@
 // with what the user did.
 #include "console/interactive.h"
 #include "console/picture.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/console.h"
