@@ -79,8 +79,8 @@ struct MachineRecord {
 };
 
 // A published text pair of a machine: the option string that sets it up
-// (after the start-up's "M3 S*"), the text, and what the machine makes of
-// it. Letters count; everything else is dropped.
+// from the machine the program starts with, the text, and what the machine
+// makes of it. Letters count; everything else is dropped.
 struct MachineVector {
   const char* name;
   const char* settings;

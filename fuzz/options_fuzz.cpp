@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.wheels = (control & 32) != 0 ? WheelSet{} : BuiltInWheelSet();
   session.run.interactive = (control & 1) != 0;
   session.run.statusShown = (control & 4) != 0;
-  BuildEntryTable(session.machine);
+  StartMachine(session);
 
   OptionContext context = MakeOptionContext(session, harness.console);
   context.plugboardWindow = (control & 2) != 0 ? harness.plugboardWindow : kNoWindow;
@@ -144,7 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   harness.console.SelectWindow(Console::kFullScreenWindow);
   {
     try {
-      ApplyOptions(context, "M3 S*");
       ApplyOptions(context, kModels[(control >> 3) & 3]);
       std::size_t pos = 1;
       while (pos < size) {

@@ -24,10 +24,8 @@ struct Machine {
   explicit Machine(const std::string& settings, bool interactive = true) {
     session->wheels = BuiltInWheelSet();
     session->run.interactive = interactive;
-    BuildEntryTable(session->machine);
-    Apply("M3 S*");
-    Apply(settings);
-    BuildWheelTables(session->machine, session->wheels);
+    OptionContext context = MakeOptionContext(*session, console);
+    StartSession(*session, context, settings.c_str());
   }
   void Apply(const std::string& text) {
     OptionContext context = MakeOptionContext(*session, console);

@@ -43,8 +43,7 @@ class OptionsTest : public ::testing::Test {
     session_ = std::make_unique<Session>();
     session_->wheels = BuiltInWheelSet();
     session_->run.interactive = interactive;
-    BuildEntryTable(session_->machine);
-    Apply("M3 S*");
+    StartMachine(*session_);
   }
 
   RedrawSet Apply(const std::string& text) {
