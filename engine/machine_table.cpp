@@ -520,6 +520,8 @@ bool HasUkwD(const MachineState& machine) {
   return machine.reflectorChoice == kUkwD && (record.ukwD || record.ukwDOnly);
 }
 
+int SettingPlaces(const MachineState& machine) { return machine.wheelCount == 4 ? 4 : 3; }
+
 bool SlotHoldsWheel(const MachineState& machine, int slot) {
   if (slot < 1 || slot > machine.wheelCount || slot > 4) return false;
   if (slot <= 3) return true;
