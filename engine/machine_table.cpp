@@ -567,7 +567,10 @@ const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels)
 }
 
 bool NamesWheel(const MachineState& machine, int digit) {
-  const MachineRecord& record = RecordOf(machine);
+  return NamesWheel(RecordOf(machine), digit);
+}
+
+bool NamesWheel(const MachineRecord& record, int digit) {
   if (record.libraryWheels) {
     const int wheel = digit + record.wheelNumberBase;
     return wheel >= 1 && wheel <= kLibraryWheels;

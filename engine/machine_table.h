@@ -133,7 +133,8 @@ int TurnoverCount(const MachineState& machine, int slot);
 const char* SlotWiring(const MachineState& machine, const WheelSet& wheels, int slot);
 const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels);
 // Whether digit d (1-9) names a wheel of the machine's kind (library wheels
-// for D, M3 and M4).
+// for D, M3 and M4), as the W option and MachineSettings write it.
+bool NamesWheel(const MachineRecord& record, int digit);
 bool NamesWheel(const MachineState& machine, int digit);
 
 }  // namespace tromlex

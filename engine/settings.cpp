@@ -54,10 +54,9 @@ bool FitsUkwD(const MachineSettings& s, const MachineRecord& record) {
   return s.reflector == 'D' && (record.ukwD || record.ukwDOnly);
 }
 
-SettingsFault CheckOn(const MachineSettings& s, const MachineState& probe) {
-  const MachineRecord& record = RecordOf(probe);
+SettingsFault CheckOn(const MachineSettings& s, const MachineRecord& record) {
   for (int slot = 1; slot <= 3; ++slot)
-    if (s.wheels[slot] > 9 || !NamesWheel(probe, s.wheels[slot]))
+    if (s.wheels[slot] > 9 || !NamesWheel(record, s.wheels[slot]))
       return SettingsFault::kNoSuchWheel;
   if (record.greekWheel && s.greekWheel != 'B' && s.greekWheel != 'C')
     return SettingsFault::kNoSuchGreekWheel;
@@ -73,7 +72,7 @@ SettingsFault CheckOn(const MachineSettings& s, const MachineState& probe) {
     return SettingsFault::kNoSuchReflector;
   }
 
-  for (int slot = 1; slot <= probe.wheelCount; ++slot)
+  for (int slot = 1; slot <= record.places; ++slot)
     if (s.rings[slot] >= 26 || s.positions[slot] >= 26) return SettingsFault::kNotALetter;
 
   const std::size_t plugs = FieldLength(s.plugs);
@@ -137,9 +136,7 @@ MachineSettings DefaultSettings(char machine) {
 SettingsFault CheckSettings(const MachineSettings& settings) {
   const MachineRecord* record = FindMachine(settings.machine);
   if (record == nullptr) return SettingsFault::kUnknownMachine;
-  MachineState probe{};
-  ChooseMachine(probe, *record);
-  return CheckOn(settings, probe);
+  return CheckOn(settings, *record);
 }
 
 SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
