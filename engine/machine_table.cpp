@@ -22,7 +22,7 @@ constexpr EntryWheel MakeEntryWheel(const char* keys) {
 }
 
 constexpr EntryWheel kStraightEntry = MakeEntryWheel("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-constexpr EntryWheel kKeyboardEntry = MakeEntryWheel("QWERTZUIOASDFGHJKPYXCVBNML");
+constexpr EntryWheel kKeyboardEntry = MakeEntryWheel(KeyboardOrder);
 constexpr EntryWheel kTirpitzEntry = MakeEntryWheel("KZROUQHYAIGBLWVSTDXFPNMCJE");
 
 // The wheels and reflectors of the service machines: the library's
