@@ -376,9 +376,12 @@ void ShowProgress(const SearchControl& control, double elapsed, bool final) {
   std::fflush(stderr);
 }
 
+// The plaintext as the engine's machine for the key gives it.
 std::string PlainText(const std::vector<std::uint8_t>& cipher, const Key& key) {
+  std::vector<std::uint8_t> letters;
+  if (!EngineDecipher(key, cipher, letters)) letters = Encipher(key, cipher);
   std::string text;
-  for (std::uint8_t x : Encipher(key, cipher)) text += static_cast<char>('A' + x);
+  for (std::uint8_t x : letters) text += static_cast<char>('A' + x);
   return text;
 }
 
@@ -498,14 +501,14 @@ int BreakMain(int argc, char** argv) {
   for (const Candidate& c : best) {
     std::printf("%s\n%s\n", KeyOptions(c.key).c_str(), PlainText(cipher, c.key).c_str());
     if (options.topGiven)
-      std::printf("score %.3f (mean log10 trigram probability; threshold %.3f)\n", c.mean,
-                  model->threshold / 1000.0);
+      std::printf("score %.3f (mean log10 trigram probability; pass mark %.3f)\n", c.mean,
+                  PassMark(*model, static_cast<int>(cipher.size())));
   }
   std::fflush(stdout);
   if (control.stop && !options.quiet) {
     std::fprintf(stderr, "tromlex-break: stopped before the whole key space was searched\n");
   }
-  return best.front().mean * 1000.0 >= model->threshold ? 0 : 1;
+  return best.front().mean >= PassMark(*model, static_cast<int>(cipher.size())) ? 0 : 1;
 }
 
 }  // namespace tromlex::breaking

@@ -110,4 +110,26 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
   return best;
 }
 
+std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
+                          const std::uint8_t (&base)[26], const LanguageModel& model,
+                          std::uint32_t fixed) {
+  std::uint8_t best[26];
+  std::copy(plug, plug + 26, best);
+  Climb(trial, best, model, Measure::kBigram, fixed);
+  std::int64_t bestScore = Climb(trial, best, model, Measure::kTrigram, fixed);
+  for (int way = 0; way < 2; ++way) {
+    std::uint8_t board[26];
+    std::copy(base, base + 26, board);
+    if (way == 0) Climb(trial, board, model, Measure::kUnigram, fixed);
+    Climb(trial, board, model, Measure::kBigram, fixed);
+    const std::int64_t s = Climb(trial, board, model, Measure::kTrigram, fixed);
+    if (s > bestScore) {
+      bestScore = s;
+      std::copy(board, board + 26, best);
+    }
+  }
+  std::copy(best, best + 26, plug);
+  return bestScore;
+}
+
 }  // namespace tromlex::breaking

@@ -34,6 +34,15 @@ std::int64_t Score(const Trial& trial, const std::uint8_t (&plug)[26], const Lan
 std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& model,
                    Measure measure, std::uint32_t fixed = 0);
 
+// The n-gram climbs that follow a screen: from plug (the screen's board) on
+// bigrams then trigrams, and from the given cables alone on letter
+// frequencies, bigrams and trigrams, and on bigrams and trigrams. Each way
+// finds boards the others miss; plug gets the best, whose trigram score is
+// returned. base holds the given cables.
+std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
+                          const std::uint8_t (&base)[26], const LanguageModel& model,
+                          std::uint32_t fixed);
+
 // The deciphered letters.
 void Decipher(const Trial& trial, const std::uint8_t (&plug)[26], std::uint8_t* out);
 

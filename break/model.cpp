@@ -1,7 +1,8 @@
 #include "break/model.h"
 
-#include "engine/machine.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/mechanism.h"
+#include "engine/settings.h"
 
 namespace tromlex::breaking {
 
@@ -16,15 +17,8 @@ Rotor MakeRotor(const char* wiring, std::uint32_t turnovers, int number, char na
     rotor.forward[x] = y;
     rotor.backward[y] = static_cast<std::uint8_t>(x);
   }
-  rotor.turnovers = turnovers;
+  rotor.turnovers = turnovers & 0x3FFFFFFu;
   return rotor;
-}
-
-std::uint32_t LetterBits(const char* letters, int count) {
-  std::uint32_t bits = 0;
-  for (int i = 0; i < count && letters[i] != '\0'; ++i)
-    if (letters[i] >= 'A' && letters[i] <= 'Z') bits |= 1u << (letters[i] - 'A');
-  return bits;
 }
 
 Reflector MakeReflector(const char* wiring, char letter) {
@@ -34,36 +28,52 @@ Reflector MakeReflector(const char* wiring, char letter) {
   return reflector;
 }
 
-MachineKind MakeEnigmaI() {
-  MachineKind m;
-  m.kind = Kind::kEnigmaI;
-  m.modelOption = "I";
-  const MachineRecord& record = FurtherMachine(FurtherMachineOf('I'));
-  for (int w = 1; w <= 8; ++w)
-    if (record.wheels[w].wiring != nullptr)
-      m.wheels.push_back(
-          MakeRotor(record.wheels[w].wiring, LetterBits(record.wheels[w].turnovers, 26), w, 0));
-  for (int r = 0; record.reflectorLetters[r] != '\0' && r < 3; ++r)
-    m.reflectors.push_back(MakeReflector(record.reflectorWirings[r], record.reflectorLetters[r]));
-  return m;
+char ModelChar(Kind kind) { return kind == Kind::kM4 ? '4' : kind == Kind::kM3 ? '3' : 'I'; }
+
+// Whether a wiring read back from the engine is a whole permutation.
+bool IsWiring(const char* wiring) {
+  if (wiring == nullptr) return false;
+  std::uint32_t seen = 0;
+  for (int x = 0; x < 26; ++x) {
+    if (wiring[x] < 'A' || wiring[x] > 'Z') return false;
+    seen |= 1u << (wiring[x] - 'A');
+  }
+  return seen == 0x3FFFFFFu;
 }
 
-// M3 and M4 read the built-in wheel library: wheels 1-8, the greek wheels
-// at 12 and 13, reflectors B and C at 1 and 2, the thin ones at 3 and 4.
-MachineKind MakeLibraryKind(Kind kind) {
-  const WheelSet& set = BuiltInWheelSet();
+// The machine's parts, read from machines the engine builds from settings:
+// each wheel in the right-hand slot (wiring and turnover letters), each
+// reflector, and the M4's greek wheels in slot 4.
+MachineKind MakeKind(Kind kind, const char* reflectorLetters) {
+  const WheelSet& library = BuiltInWheelSet();
   MachineKind m;
   m.kind = kind;
-  m.modelOption = kind == Kind::kM4 ? "4" : "3";
-  for (int w = 1; w <= 8; ++w)
-    m.wheels.push_back(
-        MakeRotor(set.wheelWiring[w], LetterBits(&set.notchLetters[2 * w - 2], 2), w, 0));
-  const int first = kind == Kind::kM4 ? 3 : 1;
-  m.reflectors.push_back(MakeReflector(set.reflectorWiring[first], 'B'));
-  m.reflectors.push_back(MakeReflector(set.reflectorWiring[first + 1], 'C'));
+  m.modelOption = std::string(1, ModelChar(kind));
+  MachineState machine{};
+  for (int digit = 1; digit <= 8; ++digit) {
+    MachineSettings settings = DefaultSettings(ModelChar(kind));
+    settings.wheels[1] = static_cast<Word>(digit);
+    settings.wheels[2] = static_cast<Word>(digit == 1 ? 2 : 1);
+    settings.wheels[3] = static_cast<Word>(digit == 3 ? 2 : 3);
+    if (BuildMachine(settings, library, machine) != SettingsFault::kNone) continue;
+    const char* wiring = SlotWiring(machine, library, 1);
+    if (IsWiring(wiring)) m.wheels.push_back(MakeRotor(wiring, machine.turnovers[1], digit, 0));
+  }
+  for (const char* r = reflectorLetters; *r != '\0'; ++r) {
+    MachineSettings settings = DefaultSettings(ModelChar(kind));
+    settings.reflector = *r;
+    if (BuildMachine(settings, library, machine) != SettingsFault::kNone) continue;
+    const char* wiring = ReflectorWiring(machine, library);
+    if (IsWiring(wiring)) m.reflectors.push_back(MakeReflector(wiring, *r));
+  }
   if (kind == Kind::kM4) {
-    m.greek.push_back(MakeRotor(set.wheelWiring[12], 0, 0, 'B'));
-    m.greek.push_back(MakeRotor(set.wheelWiring[13], 0, 0, 'C'));
+    for (char g : {'B', 'C'}) {
+      MachineSettings settings = DefaultSettings('4');
+      settings.greekWheel = g;
+      if (BuildMachine(settings, library, machine) != SettingsFault::kNone) continue;
+      const char* wiring = SlotWiring(machine, library, 4);
+      if (IsWiring(wiring)) m.greek.push_back(MakeRotor(wiring, 0, 0, g));
+    }
   }
   return m;
 }
@@ -73,9 +83,9 @@ int Mod26(int x) { return ((x % 26) + 26) % 26; }
 }  // namespace
 
 const MachineKind& KindOf(Kind kind) {
-  static const MachineKind kI = MakeEnigmaI();
-  static const MachineKind kM3 = MakeLibraryKind(Kind::kM3);
-  static const MachineKind kM4 = MakeLibraryKind(Kind::kM4);
+  static const MachineKind kI = MakeKind(Kind::kEnigmaI, "ABC");
+  static const MachineKind kM3 = MakeKind(Kind::kM3, "BC");
+  static const MachineKind kM4 = MakeKind(Kind::kM4, "BC");
   return kind == Kind::kM4 ? kM4 : kind == Kind::kM3 ? kM3 : kI;
 }
 
@@ -172,6 +182,43 @@ std::vector<std::uint8_t> Encipher(const Key& key, const std::vector<std::uint8_
   for (std::size_t i = 0; i < letters.size(); ++i)
     out[i] = key.plug[perms[i * 26 + key.plug[letters[i]]]];
   return out;
+}
+
+MachineSettings SettingsOf(const Key& key) {
+  const MachineKind& m = KindOf(key.kind);
+  MachineSettings settings = DefaultSettings(ModelChar(key.kind));
+  for (int i = 0; i < 3; ++i) {
+    // Settings count slots from the right: slot 1 is the right wheel.
+    const int slot = 3 - i;
+    settings.wheels[slot] = static_cast<Word>(m.wheels[key.wheel[i]].number);
+    settings.rings[slot] = static_cast<Word>(key.ring[i]);
+    settings.positions[slot] = static_cast<Word>(key.position[i]);
+  }
+  settings.reflector = m.reflectors[key.reflector].letter;
+  if (key.kind == Kind::kM4) {
+    settings.greekWheel = m.greek[key.greek].name;
+    settings.rings[4] = static_cast<Word>(key.ring[3]);
+    settings.positions[4] = static_cast<Word>(key.position[3]);
+  }
+  std::size_t n = 0;
+  for (int x = 0; x < 26; ++x)
+    if (key.plug[x] > x) {
+      settings.plugs[n++] = static_cast<char>('A' + x);
+      settings.plugs[n++] = static_cast<char>('A' + key.plug[x]);
+    }
+  settings.plugs[n] = '\0';
+  return settings;
+}
+
+bool EngineDecipher(const Key& key, const std::vector<std::uint8_t>& letters,
+                    std::vector<std::uint8_t>& out) {
+  MachineState machine{};
+  if (BuildMachine(SettingsOf(key), BuiltInWheelSet(), machine) != SettingsFault::kNone)
+    return false;
+  out.resize(letters.size());
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    out[i] = static_cast<std::uint8_t>(PressKeyQuietly(machine, letters[i]));
+  return true;
 }
 
 }  // namespace tromlex::breaking

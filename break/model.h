@@ -1,7 +1,10 @@
-// The machines a search runs over, with wirings and turnover letters taken
-// from the engine's own tables, and a key of one of them: what it enciphers
-// letter by letter, and how it is written as options of tromlex.
+// The machines a search runs over, with wirings and turnover letters read
+// from machines the engine builds, and a key of one of them: what it
+// enciphers letter by letter (the search's own fast model), how it is
+// written as options of tromlex, and the engine's machine for it.
 #pragma once
+
+#include "engine/settings.h"
 
 #include <cstdint>
 #include <string>
@@ -65,6 +68,12 @@ void ScramblerPerms(const Key& key, int count, std::vector<std::uint8_t>& perms)
 
 // Deciphers (or enciphers) letters 0-25.
 std::vector<std::uint8_t> Encipher(const Key& key, const std::vector<std::uint8_t>& letters);
+
+// The key as the engine's settings value, and the letters as the machine
+// the engine builds from it turns them (false when it builds none).
+MachineSettings SettingsOf(const Key& key);
+bool EngineDecipher(const Key& key, const std::vector<std::uint8_t>& letters,
+                    std::vector<std::uint8_t>& out);
 
 // Window letters after one key press (lever stepping with the double step).
 void StepWindows(const MachineKind& machine, const Key& key, int (&position)[4]);

@@ -123,8 +123,13 @@ bool BuildModel(const NgramCounts& counts, const std::string& name, LanguageMode
   }
   model.textMean = text;
   model.randomMean = random / counts.tri.size();
-  model.threshold = model.textMean - 0.30 * (model.textMean - model.randomMean);
   return true;
+}
+
+double PassMark(const LanguageModel& model, int length) {
+  const double spread = (model.textMean - model.randomMean) / 1000.0;
+  const double share = std::clamp(0.70 - 3.7 / std::sqrt(std::max(length, 1)), 0.1, 0.5);
+  return model.textMean / 1000.0 - share * spread;
 }
 
 bool ReadNgramFile(const std::string& path, NgramCounts& counts, std::string& error) {

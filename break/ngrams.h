@@ -35,9 +35,15 @@ struct LanguageModel {
   double unigram[26] = {};             // probabilities
   std::int32_t unigramScore[26] = {};  // log10 probabilities scaled by 1000
   // The mean trigram score of the language's own text and of letters drawn
-  // at random; a candidate passes when its mean reaches threshold.
-  double textMean = 0, randomMean = 0, threshold = 0;
+  // at random (scaled as the tables).
+  double textMean = 0, randomMean = 0;
 };
+
+// The mean trigram score (log10, unscaled) a plaintext of length letters
+// must reach to pass as the language. A climb over the plugboard makes
+// short noise read better than long noise, so the mark rises as the text
+// gets shorter.
+double PassMark(const LanguageModel& model, int length);
 
 // Builds the tables; false when counts holds no trigram.
 bool BuildModel(const NgramCounts& counts, const std::string& name, LanguageModel& model);
