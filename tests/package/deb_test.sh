@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build directory and checks what it
-# holds: the program and its compressed manual page with their permissions,
+# holds: the programs and their compressed manual pages with their permissions,
 # the dependency on the terminal library, and a program that runs.
 set -euo pipefail
 build=$1
@@ -18,10 +18,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex$' <<<"$listing" || fail "no executable /usr/bin/tromlex"
 grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex\.1\.gz$' <<<"$listing" ||
   fail "no compressed manual page"
+grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex-break$' <<<"$listing" ||
+  fail "no executable /usr/bin/tromlex-break"
+grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex-break\.1\.gz$' <<<"$listing" ||
+  fail "no compressed manual page of tromlex-break"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6' <<<"$depends" || fail "no dependency on the ncurses runtime: $depends"
 dpkg-deb -x "$deb" "$out/root"
 gzip -t "$out/root/usr/share/man/man1/tromlex.1.gz" || fail "the manual page is no gzip file"
 version=$("$out/root/usr/bin/tromlex" --version)
 grep -q '^Tromlex ' <<<"$version" || fail "the packaged program does not run: $version"
+"$out/root/usr/bin/tromlex-break" --version | grep -q '^tromlex-break ' ||
+  fail "the packaged tromlex-break does not run"
 echo "ok: $deb"
