@@ -103,10 +103,12 @@ class Bombe {
       : cipher_(cipher), space_(space), options_(options), control_(control) {
     for (char c : options.crib) crib_.push_back(static_cast<std::uint8_t>(c - 'A'));
     std::vector<int> places;
-    if (options.cribAt > 0) {
+    if (options.cribAt > 0 && options.cribAtLast <= options.cribAt) {
       places.push_back(options.cribAt);
     } else {
-      places = CribPlaces(cipher, crib_);
+      for (int place : CribPlaces(cipher, crib_))
+        if (options.cribAt == 0 || (place >= options.cribAt && place <= options.cribAtLast))
+          places.push_back(place);
     }
     const int greekCores = space.kind == Kind::kM4 ? 26 : 1;
     for (int place : places)

@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  --plugs=AB,CD,...     cables known to be plugged\n"
     "  --crib=TEXT           known plaintext\n"
     "  --at=N                the ciphertext letter under the crib's first letter\n"
+    "  --at=FIRST-LAST       the crib stands somewhere in these places\n"
     "  --language=de|en      the language of the plaintext (default de)\n"
     "  --ngrams=FILE         n-gram counts of one's own, lines \"ABC 123\"\n"
     "  --top=K               print the K best candidates with their scores\n"
@@ -103,7 +104,7 @@ std::vector<std::uint8_t> CipherLetters(const std::string& text) {
 bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
                     std::string& error) {
   std::string machine = "I", wheels, order, reflectors, rings, positions, plugs, crib;
-  long long at = 0;
+  long long at = 0, atLast = 0;
   bool inputGiven = false, endOfOptions = false;
   static const char* const kValued[] = {"machine",   "wheels", "order",   "reflectors", "rings",
                                         "positions", "plugs",  "crib",    "at",         "language",
@@ -168,8 +169,12 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     } else if (name == "crib") {
       crib = value;
     } else if (name == "at") {
-      if (!ParseNumber(value, 1, 1000000000, at)) {
-        error = "--at needs a letter number from 1: " + value;
+      const std::size_t dash = value.find('-');
+      const std::string first = value.substr(0, dash);
+      if (!ParseNumber(first, 1, 1000000000, at) ||
+          (dash != std::string::npos &&
+           (!ParseNumber(value.substr(dash + 1), 1, 1000000000, atLast) || atLast < at))) {
+        error = "--at needs a letter number from 1, or a range as 1-50: " + value;
         return false;
       }
     } else if (name == "language") {
@@ -350,6 +355,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     return false;
   }
   options.search.cribAt = static_cast<int>(at);
+  options.search.cribAtLast = static_cast<int>(atLast);
   if (options.language != "de" && options.language != "en") {
     error = "--language is de or en: " + options.language;
     return false;
@@ -444,7 +450,18 @@ int BreakMain(int argc, char** argv) {
       return 2;
     }
     const std::vector<std::uint8_t> cribLetters = CipherLetters(crib);
-    if (options.search.cribAt > 0) {
+    const std::vector<int> places = CribPlaces(cipher, cribLetters);
+    if (options.search.cribAtLast > 0) {
+      const int first = options.search.cribAt, last = options.search.cribAtLast;
+      if (std::none_of(places.begin(), places.end(),
+                       [&](int p) { return p >= first && p <= last; })) {
+        std::fprintf(stderr,
+                     "tromlex-break: the crib fits nowhere from letter %d to %d: somewhere in "
+                     "every place a letter would meet itself, or it runs past the end\n",
+                     first, last);
+        return 2;
+      }
+    } else if (options.search.cribAt > 0) {
       const std::size_t at = static_cast<std::size_t>(options.search.cribAt);
       if (at + crib.size() - 1 > cipher.size()) {
         std::fprintf(stderr,
@@ -461,7 +478,7 @@ int BreakMain(int argc, char** argv) {
                        at, crib[i], at + i);
           return 2;
         }
-    } else if (CribPlaces(cipher, cribLetters).empty()) {
+    } else if (places.empty()) {
       std::fprintf(stderr,
                    "tromlex-break: the crib fits nowhere: somewhere in every place a "
                    "letter would meet itself\n");
@@ -505,8 +522,18 @@ int BreakMain(int argc, char** argv) {
                   PassMark(*model, static_cast<int>(cipher.size())));
   }
   std::fflush(stdout);
-  if (control.stop && !options.quiet) {
-    std::fprintf(stderr, "tromlex-break: stopped before the whole key space was searched\n");
+  if (!options.quiet) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (control.stop)
+      std::fprintf(stderr, "tromlex-break: stopped before the whole key space was searched\n");
+    std::fprintf(
+        stderr,
+        "tromlex-break: %llu of %llu rotor settings in %.1f s (%.0f a second, %d threads)\n",
+        static_cast<unsigned long long>(control.done.load()),
+        static_cast<unsigned long long>(control.total.load()), elapsed,
+        elapsed > 0 ? static_cast<double>(control.done.load()) / elapsed : 0.0,
+        options.search.threads);
   }
   return best.front().mean >= PassMark(*model, static_cast<int>(cipher.size())) ? 0 : 1;
 }

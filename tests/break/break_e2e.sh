@@ -30,6 +30,7 @@ done <<'CASES'
 Barbarossa, order and rings known|H2-barbarossa1|--order=245 --rings=AUL
 Barbarossa, order known, 20-letter crib at 1|H2-barbarossa1|--order=245 --crib=AUFKLXABTEILUNGXVONX --at=1
 Barbarossa, order known, crib at 41|H2-barbarossa1|--order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=41
+Barbarossa, order known, crib somewhere in 30-50|H2-barbarossa1|--order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=30-50
 U-264, M4 with order, rings and cables known|H5-u264-looks|--machine=M4 --order=B241 --rings=AAAV --plugs=AT,BL,DF,GJ,HM,NW,OP,QY,RZ,VX
 CASES
 
@@ -70,6 +71,7 @@ done <<'CASES'
 --order=123 --crib=ABC --at=5|QQQQQQ|runs past
 --order=123 --crib=ABC --at=1|XBZZZZ|letter B would meet itself at letter 2
 --order=123 --crib=AAA|AAAAAA|fits nowhere
+--order=123 --crib=ABC --at=1-3|AABBCCQQQ|fits nowhere from letter 1 to 3
 --order=123 /nonexistent/cipher|ABC|cannot read /nonexistent/cipher
 --order=123 --ngrams=/nonexistent/tables|ABCDEF|cannot open the n-gram file
 --machine=I --wheels=678|ABCDEF|no wheel 6

@@ -277,6 +277,8 @@ TEST(BreakArguments, BadOptionsAreRefusedWithAClearMessage) {
       {{"--crib=AN X"}, "letters only"},
       {{"--at=5"}, "--at needs --crib"},
       {{"--crib=ANX", "--at=0"}, "--at needs a letter number"},
+      {{"--crib=ANX", "--at=9-3"}, "or a range as 1-50"},
+      {{"--crib=ANX", "--at=3-"}, "or a range as 1-50"},
       {{"--top=0"}, "--top needs a number"},
       {{"--threads=x"}, "--threads needs a number"},
       {{"--seconds=-1"}, "--seconds needs"},
