@@ -119,10 +119,14 @@ class Bombe {
               for (int lc = 0; lc < 26; ++lc) units_.push_back({place - 1, o, r, g, gc, lc});
   }
 
+  std::size_t Units() const { return units_.size(); }
+
   std::vector<Candidate> Run() {
     std::vector<int> mine;
     for (int u = 0; u < static_cast<int>(units_.size()); ++u)
-      if (u % options_.shardCount == options_.shardIndex) mine.push_back(u);
+      if (u % options_.shardCount == options_.shardIndex &&
+          (options_.ledger == nullptr || options_.ledger->Wanted(u)))
+        mine.push_back(u);
     control_.total = mine.size() * 676;
     results_.assign(units_.size(), {});
     std::atomic<std::size_t> next{0};
@@ -132,6 +136,8 @@ class Bombe {
         const std::size_t k = next.fetch_add(1);
         if (k >= mine.size()) return;
         results_[mine[k]] = SearchUnit(units_[mine[k]]);
+        if (options_.ledger != nullptr && !control_.stop)
+          options_.ledger->Finished(mine[k], results_[mine[k]]);
       }
     };
     std::vector<std::thread> pool;
@@ -292,6 +298,12 @@ std::vector<Candidate> RunBombe(const std::vector<std::uint8_t>& cipher, const S
                                 const SearchOptions& options, SearchControl& control) {
   Bombe bombe(cipher, space, options, control);
   return bombe.Run();
+}
+
+std::size_t BombeUnitCount(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
+                           const SearchOptions& options) {
+  SearchControl control;
+  return Bombe(cipher, space, options, control).Units();
 }
 
 }  // namespace tromlex::breaking

@@ -11,6 +11,9 @@ namespace tromlex::breaking {
 std::vector<Candidate> RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
                                 const SearchOptions& options, SearchControl& control);
 
+std::size_t BombeUnitCount(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
+                           const SearchOptions& options);
+
 // One test of the menu: edges (a[j], b[j]) with perms[j] (26 entries each),
 // count of them. Returns true on a stop and writes the letters it deduces
 // into plug (an involution, letters not deduced left unplugged) and their

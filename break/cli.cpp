@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "break/shards.h"
 #include <unistd.h>
 
 namespace tromlex::breaking {
@@ -40,6 +41,14 @@ constexpr const char* kUsage =
     "  --seconds=N           a time budget\n"
     "  --seed=N              seed of the random restarts (a run is repeatable)\n"
     "  --quiet               no progress bar\n"
+    "  --shard=I/N           search only the I-th of N parts of the key space\n"
+    "  --results=FILE        keep the results in FILE, and go on from it where it\n"
+    "                        holds part of the search (a checkpoint every minute)\n"
+    "  --checkpoint=SECONDS  the time between checkpoints (default 60)\n"
+    "  --mpi                 one rank of an MPI job (mpirun -np N tromlex-break --mpi ...);\n"
+    "                        --shards=N parts in all (default four a rank), --results=STEM\n"
+    "                        keeps them in STEM.I-of-N\n"
+    "  --merge FILE...       the result of the search the results files cover together\n"
     "  --help, --version\n"
     "\n"
     "Output: the key as tromlex options, then the plaintext.\n"
@@ -101,14 +110,21 @@ std::vector<std::uint8_t> CipherLetters(const std::string& text) {
   return out;
 }
 
+namespace {
+const char* const kValued[] = {"machine",   "wheels", "order",   "reflectors", "rings",
+                               "positions", "plugs",  "crib",    "at",         "language",
+                               "ngrams",    "top",    "threads", "seconds",    "seed"};
+}  // namespace
+
+bool OptionTakesValue(const std::string& name) {
+  return std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+}
+
 bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
                     std::string& error) {
   std::string machine = "I", wheels, order, reflectors, rings, positions, plugs, crib;
   long long at = 0, atLast = 0;
   bool inputGiven = false, endOfOptions = false;
-  static const char* const kValued[] = {"machine",   "wheels", "order",   "reflectors", "rings",
-                                        "positions", "plugs",  "crib",    "at",         "language",
-                                        "ngrams",    "top",    "threads", "seconds",    "seed"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (endOfOptions || arg == "-" || arg.rfind("--", 0) != 0) {
@@ -131,8 +147,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       name = name.substr(0, eq);
       hasValue = true;
     }
-    const bool valued =
-        std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+    const bool valued = OptionTakesValue(name);
     if (valued && !hasValue) {
       if (i + 1 >= args.size()) {
         error = "option --" + name + " needs a value";
@@ -393,11 +408,44 @@ std::string PlainText(const std::vector<std::uint8_t>& cipher, const Key& key) {
 
 }  // namespace
 
+bool LoadModel(const BreakOptions& options, LanguageModel& own, const LanguageModel*& model,
+               std::string& error) {
+  if (!options.ngramFile.empty()) {
+    NgramCounts counts;
+    if (!ReadNgramFile(options.ngramFile, counts, error) ||
+        !BuildModel(counts, options.ngramFile, own))
+      return false;
+    model = &own;
+  } else {
+    model = BuiltInModel(options.language);
+  }
+  return true;
+}
+
+int PrintCandidates(const std::vector<std::uint8_t>& cipher, const std::vector<Candidate>& best,
+                    const LanguageModel& model, bool scores) {
+  for (const Candidate& c : best) {
+    std::printf("%s\n%s\n", KeyOptions(c.key).c_str(), PlainText(cipher, c.key).c_str());
+    if (scores)
+      std::printf("score %.3f (mean log10 trigram probability; pass mark %.3f)\n", c.mean,
+                  PassMark(model, static_cast<int>(cipher.size())));
+  }
+  std::fflush(stdout);
+  return best.front().mean >= PassMark(model, static_cast<int>(cipher.size())) ? 0 : 1;
+}
+
 int BreakMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   BreakOptions options;
   options.search.threads = std::max(1u, std::thread::hardware_concurrency());
   std::string error;
+  DistributedOptions dist;
+  if (!TakeDistributedOptions(args, dist, error)) {
+    std::fprintf(stderr, "tromlex-break: %s\n", error.c_str());
+    return 2;
+  }
+  if (dist.mergeMode && std::find(args.begin(), args.end(), "--help") == args.end())
+    return MergeMain(dist);
   if (!ParseArguments(args, options, error)) {
     std::fprintf(stderr, "tromlex-break: %s\n", error.c_str());
     return 2;
@@ -413,16 +461,9 @@ int BreakMain(int argc, char** argv) {
   // The language.
   LanguageModel own;
   const LanguageModel* model = nullptr;
-  if (!options.ngramFile.empty()) {
-    NgramCounts counts;
-    if (!ReadNgramFile(options.ngramFile, counts, error) ||
-        !BuildModel(counts, options.ngramFile, own)) {
-      std::fprintf(stderr, "tromlex-break: %s\n", error.c_str());
-      return 2;
-    }
-    model = &own;
-  } else {
-    model = BuiltInModel(options.language);
+  if (!LoadModel(options, own, model, error)) {
+    std::fprintf(stderr, "tromlex-break: %s\n", error.c_str());
+    return 2;
   }
   options.search.model = model;
   // The ciphertext.
@@ -507,21 +548,27 @@ int BreakMain(int argc, char** argv) {
       if (showProgress && ++tick % 5 == 0) ShowProgress(control, elapsed, false);
     }
   });
-  const std::vector<Candidate> best = RunSearch(cipher, options.space, options.search, control);
+  options.search.shardIndex = dist.shardIndex;
+  options.search.shardCount = dist.shardCount;
+  DistributedRun run;
+  if (dist.Active())
+    RunDistributed(cipher, options, dist, control, run);
+  else
+    run.best = RunSearch(cipher, options.space, options.search, control);
   finished = true;
   watcher.join();
   if (showProgress) ShowProgress(control, 1, true);
+  if (!run.print) return run.status;
+  const std::vector<Candidate>& best = run.best;
   if (best.empty()) {
     std::fprintf(stderr, "tromlex-break: the options leave no key to try\n");
     return 2;
   }
-  for (const Candidate& c : best) {
-    std::printf("%s\n%s\n", KeyOptions(c.key).c_str(), PlainText(cipher, c.key).c_str());
-    if (options.topGiven)
-      std::printf("score %.3f (mean log10 trigram probability; pass mark %.3f)\n", c.mean,
-                  PassMark(*model, static_cast<int>(cipher.size())));
-  }
-  std::fflush(stdout);
+  int status = PrintCandidates(cipher, best, *model, options.topGiven);
+  for (const std::string& line : run.missing)
+    std::fprintf(stderr, "tromlex-break: missing: %s\n", line.c_str());
+  if (!run.missing.empty()) status = 1;
+  if (run.writeFailed) status = 2;
   if (!options.quiet) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -535,7 +582,7 @@ int BreakMain(int argc, char** argv) {
         elapsed > 0 ? static_cast<double>(control.done.load()) / elapsed : 0.0,
         options.search.threads);
   }
-  return best.front().mean >= PassMark(*model, static_cast<int>(cipher.size())) ? 0 : 1;
+  return status;
 }
 
 }  // namespace tromlex::breaking

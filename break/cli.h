@@ -27,6 +27,19 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
 // The letters A-Z of text (other characters skipped), as 0-25.
 std::vector<std::uint8_t> CipherLetters(const std::string& text);
 
+// Whether --name is an option that takes a value.
+bool OptionTakesValue(const std::string& name);
+
+// The language model the options name: a built-in one, or own read from
+// --ngrams; false with a message.
+bool LoadModel(const BreakOptions& options, LanguageModel& own, const LanguageModel*& model,
+               std::string& error);
+
+// Prints the candidates (key line, plaintext, with scores a score line);
+// returns the exit status the best one gives.
+int PrintCandidates(const std::vector<std::uint8_t>& cipher, const std::vector<Candidate>& best,
+                    const LanguageModel& model, bool scores);
+
 int BreakMain(int argc, char** argv);
 
 }  // namespace tromlex::breaking
