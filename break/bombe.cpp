@@ -119,34 +119,12 @@ class Bombe {
               for (int lc = 0; lc < 26; ++lc) units_.push_back({place - 1, o, r, g, gc, lc});
   }
 
-  std::size_t Units() const { return units_.size(); }
-
-  std::vector<Candidate> Run() {
-    std::vector<int> mine;
-    for (int u = 0; u < static_cast<int>(units_.size()); ++u)
-      if (u % options_.shardCount == options_.shardIndex &&
-          (options_.ledger == nullptr || options_.ledger->Wanted(u)))
-        mine.push_back(u);
-    control_.total = mine.size() * 676;
-    results_.assign(units_.size(), {});
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-      for (;;) {
-        if (control_.stop) return;
-        const std::size_t k = next.fetch_add(1);
-        if (k >= mine.size()) return;
-        results_[mine[k]] = SearchUnit(units_[mine[k]]);
-        if (options_.ledger != nullptr && !control_.stop)
-          options_.ledger->Finished(mine[k], results_[mine[k]]);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, options_.threads); ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
-    std::vector<Candidate> all;
-    for (const auto& r : results_) all.insert(all.end(), r.begin(), r.end());
-    return all;
+  void Run() {
+    RunUnits(units_.size(), 676, options_, control_,
+             [this](std::size_t u) { return SearchUnit(units_[u]); });
   }
+
+  std::size_t Units() const { return units_.size(); }
 
  private:
   std::vector<Candidate> SearchUnit(const BombeUnit& unit) {
@@ -289,15 +267,13 @@ class Bombe {
   SearchControl& control_;
   std::vector<std::uint8_t> crib_;
   std::vector<BombeUnit> units_;
-  std::vector<std::vector<Candidate>> results_;
 };
 
 }  // namespace
 
-std::vector<Candidate> RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
-                                const SearchOptions& options, SearchControl& control) {
-  Bombe bombe(cipher, space, options, control);
-  return bombe.Run();
+void RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
+              const SearchOptions& options, SearchControl& control) {
+  Bombe(cipher, space, options, control).Run();
 }
 
 std::size_t BombeUnitCount(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,

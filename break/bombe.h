@@ -8,9 +8,9 @@
 
 namespace tromlex::breaking {
 
-std::vector<Candidate> RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
-                                const SearchOptions& options, SearchControl& control);
-
+// Runs the Bombe over this run's units; their candidates go into control.
+void RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
+              const SearchOptions& options, SearchControl& control);
 std::size_t BombeUnitCount(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
                            const SearchOptions& options);
 

@@ -108,7 +108,7 @@ void RunMpi(const std::vector<std::uint8_t>& cipher, BreakOptions& options,
   if (all.empty()) return;
   // Shards no rank reported (a stop before they began) are named too.
   const Merged merged = MergeResults(all, LeaderCount(options.search));
-  run.best = FinishSearch(cipher, options.space, options.search, merged.candidates);
+  run.best = FinishLeaders(cipher, merged.candidates, options.space, options.search);
   run.missing = merged.missing;
 }
 

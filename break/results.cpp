@@ -324,51 +324,65 @@ void KeepBest(std::vector<KeptCandidate>& kept, std::size_t count) {
   kept = std::move(out);
 }
 
-ShardLedger::ShardLedger(const Results& start, std::size_t keep)
-    : header_(start), keep_(keep), done_(start.ShardUnits(), false), kept_(start.kept) {
-  for (const auto& range : start.done)
-    for (std::size_t k = range.first; k <= range.second && k < done_.size(); ++k) done_[k] = true;
-  header_.done.clear();
-  header_.kept.clear();
-  header_.best.clear();
-}
-
-bool ShardLedger::Wanted(std::size_t unit) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t n = static_cast<std::size_t>(header_.shardCount);
-  if (unit % n != static_cast<std::size_t>(header_.shardIndex)) return false;
-  const std::size_t local = unit / n;
-  return local < done_.size() && !done_[local];
-}
-
-void ShardLedger::Finished(std::size_t unit, const std::vector<Candidate>& found) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t local = unit / static_cast<std::size_t>(header_.shardCount);
-  if (local >= done_.size() || done_[local]) return;
-  for (std::size_t i = 0; i < found.size(); ++i) kept_.push_back({unit, i, found[i]});
-  KeepBest(kept_, keep_);
-  done_[local] = true;
-}
-
-std::vector<Candidate> ShardLedger::Collected() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<Candidate> out;
-  for (const KeptCandidate& k : kept_) out.push_back(k.candidate);
-  return out;
-}
-
-Results ShardLedger::Snapshot() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Results r = header_;
-  for (std::size_t k = 0; k < done_.size(); ++k) {
-    if (!done_[k]) continue;
+Results Snapshot(SearchControl& control, const Results& header, std::size_t keep) {
+  Results r = header;
+  r.done.clear();
+  r.kept.clear();
+  r.best.clear();
+  const std::size_t n = static_cast<std::size_t>(header.shardCount);
+  std::lock_guard<std::mutex> lock(control.mutex);
+  // Where each candidate of a unit done stands; the best of them copied.
+  struct Place {
+    std::int64_t score;
+    std::size_t unit, index;
+  };
+  std::vector<Place> places;
+  for (std::size_t k = 0; k < header.ShardUnits(); ++k) {
+    const std::size_t unit = static_cast<std::size_t>(header.shardIndex) + k * n;
+    if (unit >= control.unitDone.size() || control.unitDone[unit] == 0) continue;
     if (!r.done.empty() && r.done.back().second + 1 == k)
       r.done.back().second = k;
     else
       r.done.emplace_back(k, k);
+    const std::vector<Candidate>& found = control.unitResults[unit];
+    for (std::size_t i = 0; i < found.size(); ++i) places.push_back({found[i].score, unit, i});
   }
-  r.kept = kept_;
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.unit != b.unit ? a.unit < b.unit : a.index < b.index;
+  });
+  std::vector<std::string> seen;
+  for (const Place& p : places) {
+    if (r.kept.size() >= keep) break;
+    KeptCandidate k{p.unit, p.index, control.unitResults[p.unit][p.index]};
+    k.candidate.key = Canonical(k.candidate.key);
+    const std::string text = KeyOptions(k.candidate.key);
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+    seen.push_back(text);
+    r.kept.push_back(k);
+  }
   return r;
+}
+
+void Preload(const Results& results, SearchControl& control) {
+  std::lock_guard<std::mutex> lock(control.mutex);
+  if (control.unitDone.size() != results.units) {
+    control.unitDone.assign(results.units, 0);
+    control.unitResults.assign(results.units, {});
+  }
+  const std::size_t n = static_cast<std::size_t>(results.shardCount);
+  for (const auto& range : results.done)
+    for (std::size_t k = range.first; k <= range.second; ++k) {
+      const std::size_t unit = static_cast<std::size_t>(results.shardIndex) + k * n;
+      if (unit < results.units) control.unitDone[unit] = 1;
+    }
+  // A unit's candidates in the order it made them.
+  std::vector<KeptCandidate> kept = results.kept;
+  std::sort(kept.begin(), kept.end(), [](const KeptCandidate& a, const KeptCandidate& b) {
+    return a.unit != b.unit ? a.unit < b.unit : a.index < b.index;
+  });
+  for (const KeptCandidate& k : kept)
+    if (k.unit < results.units) control.unitResults[k.unit].push_back(k.candidate);
 }
 
 Merged MergeResults(const std::vector<Results>& results, std::size_t keep) {
