@@ -1,5 +1,6 @@
-// The ranks of an MPI job share the shards of a search: rank r takes
-// shards r+1, r+1+ranks, ... one after another with all its threads, and
+// The ranks of an MPI job share the shards of a search (or of one shard of
+// it): rank r takes shards r+1, r+1+ranks, ... one after another with all
+// its threads, and
 // sends their results to rank 0, which merges them as --merge does. With
 // --results each shard is kept in its own file, so that a rank that dies
 // loses only the shards it had not finished, and the job run again goes on
@@ -38,12 +39,25 @@ void RunMpi(const std::vector<std::uint8_t>& cipher, BreakOptions& options,
   if (!dist.threadsGiven)
     options.search.threads =
         std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / localRanks);
-  const int shards = dist.shards > 0 ? dist.shards : 4 * ranks;
+  // With --shard=I/N the ranks share that part: shard I/N is shards I,
+  // I+N, I+2N, ... of N times as many.
+  const int parts = dist.shards > 0 ? dist.shards : 4 * ranks;
+  const long long total = static_cast<long long>(parts) * dist.shardCount;
+  if (total > 1000000) {
+    if (rank == 0)
+      std::fprintf(stderr, "tromlex-break: --shard and --shards make more than 1000000 shards\n");
+    MPI_Finalize();
+    run.print = false;
+    run.status = 2;
+    return;
+  }
+  const int shards = static_cast<int>(total);
 
   // This rank's shards, each as the text of its results.
   std::vector<std::string> texts;
   bool failed = false;
-  for (int s = rank; s < shards && !control.stop; s += ranks) {
+  for (int p = rank; p < parts && !control.stop; p += ranks) {
+    const int s = dist.shardIndex + dist.shardCount * p;
     Results out;
     std::vector<Candidate> unused;
     std::string error;
@@ -107,7 +121,9 @@ void RunMpi(const std::vector<std::uint8_t>& cipher, BreakOptions& options,
   }
   if (all.empty()) return;
   // Shards no rank reported (a stop before they began) are named too.
-  const Merged merged = MergeResults(all, LeaderCount(options.search));
+  std::vector<int> expected;
+  for (int p = 0; p < parts; ++p) expected.push_back(dist.shardIndex + dist.shardCount * p);
+  const Merged merged = MergeResults(all, LeaderCount(options.search), expected);
   run.best = FinishLeaders(cipher, merged.candidates, options.space, options.search);
   run.missing = merged.missing;
 }

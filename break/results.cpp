@@ -385,7 +385,8 @@ void Preload(const Results& results, SearchControl& control) {
     if (k.unit < results.units) control.unitResults[k.unit].push_back(k.candidate);
 }
 
-Merged MergeResults(const std::vector<Results>& results, std::size_t keep) {
+Merged MergeResults(const std::vector<Results>& results, std::size_t keep,
+                    const std::vector<int>& expected) {
   Merged merged;
   if (results.empty()) return merged;
   const std::size_t units = results.front().units;
@@ -405,24 +406,49 @@ Merged MergeResults(const std::vector<Results>& results, std::size_t keep) {
   KeepBest(kept, keep);
   for (const KeptCandidate& k : kept) merged.candidates.push_back(k.candidate);
   if (oneSplit) {
-    // The parts named as the runs were started: shard I/N.
+    // The parts named as the runs were started: shard I/N, or a run of
+    // shards I-J/N none of which has results.
     const int n = results.front().shardCount;
-    for (int i = 0; i < n; ++i) {
-      bool named = false;
-      for (const Results& r : results) named = named || r.shardIndex == i;
+    std::vector<int> wanted = expected;
+    if (wanted.empty())
+      for (int i = 0; i < n; ++i) wanted.push_back(i);
+    std::vector<bool> named(static_cast<std::size_t>(n), false);
+    for (const Results& r : results) named[static_cast<std::size_t>(r.shardIndex)] = true;
+    const std::string of = "/" + std::to_string(n);
+    std::size_t lines = 0, more = 0;
+    auto add = [&](const std::string& line) {
+      if (lines++ < 20)
+        merged.missing.push_back(line);
+      else
+        ++more;
+    };
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+      const int i = wanted[w];
+      if (i < 0 || i >= n) continue;
       std::size_t inShard = 0, missing = 0;
       for (std::size_t u = static_cast<std::size_t>(i); u < units;
            u += static_cast<std::size_t>(n)) {
         ++inShard;
         if (!covered[u]) ++missing;
       }
-      const std::string shard = "shard " + std::to_string(i + 1) + "/" + std::to_string(n);
-      if (!named && inShard > 0)
-        merged.missing.push_back(shard + ": no results");
-      else if (missing > 0)
-        merged.missing.push_back(shard + ": " + std::to_string(missing) + " of " +
-                                 std::to_string(inShard) + " units not searched");
+      if (inShard == 0) continue;
+      if (!named[static_cast<std::size_t>(i)]) {
+        // The shards that follow without results go on one line.
+        std::size_t last = w;
+        while (last + 1 < wanted.size() && wanted[last + 1] == wanted[last] + 1 &&
+               wanted[last + 1] < n && !named[static_cast<std::size_t>(wanted[last + 1])] &&
+               static_cast<std::size_t>(wanted[last + 1]) < units)
+          ++last;
+        add(last == w ? "shard " + std::to_string(i + 1) + of + ": no results"
+                      : "shards " + std::to_string(i + 1) + "-" + std::to_string(wanted[last] + 1) +
+                            of + ": no results");
+        w = last;
+      } else if (missing > 0) {
+        add("shard " + std::to_string(i + 1) + of + ": " + std::to_string(missing) + " of " +
+            std::to_string(inShard) + " units not searched");
+      }
     }
+    if (more > 0) merged.missing.push_back("and " + std::to_string(more) + " more");
     return merged;
   }
   // Files of different splits: the units missing, as ranges.
