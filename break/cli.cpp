@@ -573,28 +573,22 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "tromlex-break: %s\n", message.c_str());
 }
 
-// --merge: the results files' union, finished as one run over it.
-int Merge(const BreakOptions& mergeOptions) {
-  std::vector<Results> files(mergeOptions.mergeFiles.size());
+// The union of results (named by names in messages), finished as one run
+// over it and printed; names what is missing.
+int MergeResults(const std::vector<Results>& files, const std::vector<std::string>& names,
+                 const BreakOptions& mergeOptions) {
   std::string error;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!ReadResults(mergeOptions.mergeFiles[i], files[i], error)) {
-      Complain(error);
+  for (std::size_t i = 1; i < files.size(); ++i)
+    if (files[i].options != files[0].options || files[i].cipher != files[0].cipher ||
+        files[i].units != files[0].units) {
+      Complain(names[i] + " holds a search of other options or another ciphertext than " +
+               names[0]);
       return 2;
     }
-    if (i > 0 && (files[i].options != files[0].options || files[i].cipher != files[0].cipher ||
-                  files[i].units != files[0].units)) {
-      Complain(mergeOptions.mergeFiles[i] +
-               " holds a search of other options or another "
-               "ciphertext than " +
-               mergeOptions.mergeFiles[0]);
-      return 2;
-    }
-  }
   BreakOptions options;
   options.search.threads = mergeOptions.search.threads;
   if (!ParseArguments(DecodeOptions(files[0].options), options, error)) {
-    Complain(mergeOptions.mergeFiles[0] + ": its options: " + error);
+    Complain(names[0] + ": its options: " + error);
     return 2;
   }
   options.search.threads = mergeOptions.search.threads;
@@ -608,7 +602,7 @@ int Merge(const BreakOptions& mergeOptions) {
   options.search.model = model;
   const std::vector<std::uint8_t> cipher = CipherLetters(files[0].cipher);
   if (UnitCount(cipher, options.space, options.search) != files[0].units) {
-    Complain(mergeOptions.mergeFiles[0] + ": its number of units does not fit its options");
+    Complain(names[0] + ": its number of units does not fit its options");
     return 2;
   }
   // The union, unit by unit in order, each unit's candidates by rank.
@@ -662,6 +656,18 @@ int Merge(const BreakOptions& mergeOptions) {
     return 1;
   }
   return status;
+}
+
+// --merge: the results files' union.
+int Merge(const BreakOptions& mergeOptions) {
+  std::vector<Results> files(mergeOptions.mergeFiles.size());
+  std::string error;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!ReadResults(mergeOptions.mergeFiles[i], files[i], error)) {
+      Complain(error);
+      return 2;
+    }
+  return MergeResults(files, mergeOptions.mergeFiles, mergeOptions);
 }
 
 }  // namespace

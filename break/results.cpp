@@ -166,7 +166,7 @@ Results CollectResults(SearchControl& control, const std::string& options,
   return results;
 }
 
-bool WriteResults(const std::string& path, const Results& results, std::string& error) {
+std::string ResultsText(const Results& results) {
   std::ostringstream out;
   std::vector<std::size_t> done;
   for (std::size_t u = 0; u < results.done.size(); ++u)
@@ -184,10 +184,14 @@ bool WriteResults(const std::string& path, const Results& results, std::string& 
     ++lines;
   }
   out << "end " << lines << "\n";
+  return out.str();
+}
+
+bool WriteResults(const std::string& path, const Results& results, std::string& error) {
   const std::string temporary = path + ".partial";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out.str();
+    file << ResultsText(results);
     file.flush();
     if (!file) {
       error = "cannot write " + temporary + ": " + std::strerror(errno);
@@ -209,7 +213,15 @@ bool ReadResults(const std::string& path, Results& results, std::string& error) 
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseResults(text.str(), path, results, error);
+}
+
+bool ParseResults(const std::string& text, const std::string& path, Results& results,
+                  std::string& error) {
   results = Results{};
+  std::istringstream in(text);
   std::string line;
   std::vector<std::string> lines;
   while (std::getline(in, line)) lines.push_back(line);
