@@ -12,6 +12,10 @@
 #include <thread>
 
 #include "break/results.h"
+
+#ifdef TROMLEX_HAVE_MPI
+#include <mpi.h>
+#endif
 #include <unistd.h>
 
 namespace tromlex::breaking {
@@ -45,6 +49,7 @@ constexpr const char* kUsage =
     "  --results=FILE        keep what was searched and found in FILE (checkpoints,\n"
     "                        and a rerun of the same search goes on from it)\n"
     "  --merge FILE...       the output of one run over the results files' union\n"
+    "  --mpi                 under mpirun: each rank searches a shard, rank 0 prints\n"
     "  --help, --version\n"
     "\n"
     "Output: the key as tromlex options, then the plaintext.\n"
@@ -293,6 +298,10 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
   if (options.help || options.version) return true;
   std::sort(spaceArgs.begin(), spaceArgs.end());
   options.spaceOptions = EncodeOptions(spaceArgs);
+  if (options.mpi && options.search.shardCount > 1) {
+    error = "--mpi makes each rank a shard of its own: no --shard with it";
+    return false;
+  }
   if (options.merge) {
     if (options.mergeFiles.empty()) {
       error = "--merge needs the results files to merge";
@@ -672,53 +681,14 @@ int Merge(const BreakOptions& mergeOptions) {
 
 }  // namespace
 
-int BreakMain(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  BreakOptions options;
-  options.search.threads = std::max(1u, std::thread::hardware_concurrency());
-  std::string error;
-  if (!ParseArguments(args, options, error)) {
-    Complain(error);
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("tromlex-break %s\n", TROMLEX_VERSION);
-    return 0;
-  }
-  if (options.merge) return Merge(options);
-  LanguageModel own;
-  const LanguageModel* model = nullptr;
-  if (!LoadModel(options, own, model, error)) {
-    Complain(error);
-    return 2;
-  }
-  options.search.model = model;
-  // The ciphertext.
-  std::string text;
-  if (options.input.empty() || options.input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(options.input, std::ios::binary);
-    if (!in) {
-      Complain("cannot read " + options.input + ": " + std::strerror(errno));
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const std::vector<std::uint8_t> cipher = CipherLetters(text);
-  if (cipher.size() < 3) {
-    Complain("the ciphertext has fewer than three letters");
-    return 2;
-  }
-  if (!CheckCrib(cipher, options.search, error)) {
-    Complain(error);
-    return 2;
-  }
+namespace {
 
+// One run over the options' part of the space: resumed from and
+// checkpointed to the results file, the candidates printed (or, for a rank
+// of an MPI run, handed back in gathered).
+int SearchAndReport(const BreakOptions& options, const std::vector<std::uint8_t>& cipher,
+                    const LanguageModel* model, Results* gathered) {
+  std::string error;
   SearchControl control;
   // A results file of an earlier run of the same search: go on from it.
   const std::string& resultsFile = options.resultsFile;
@@ -780,6 +750,10 @@ int BreakMain(int argc, char** argv) {
   watcher.join();
   if (showProgress) ShowProgress(control, 1, true);
   const bool written = checkpoint(true);
+  if (gathered != nullptr) {
+    *gathered = CollectResults(control, options.spaceOptions, CipherText(cipher), options.shard);
+    return written ? 0 : 2;
+  }
   if (best.empty()) {
     Complain(control.stop ? "stopped before any candidate was found"
                           : "the options leave no key to try");
@@ -799,6 +773,146 @@ int BreakMain(int argc, char** argv) {
         options.search.threads);
   }
   return written ? status : 2;
+}
+
+#ifdef TROMLEX_HAVE_MPI
+// --mpi: rank r of N searches shard r+1/N of the space on its threads (its
+// results file, when one is named, is FILE.r+1); rank 0 reads the
+// ciphertext, gathers every rank's results and prints the one merged result.
+int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* model) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  int rank = 0, size = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  auto finish = [](int status) {
+    MPI_Finalize();
+    return status;
+  };
+  std::string text;
+  int status = 0;
+  if (rank == 0) {
+    if (options.input.empty() || options.input == "-") {
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(options.input, std::ios::binary);
+      if (!in) {
+        Complain("cannot read " + options.input + ": " + std::strerror(errno));
+        status = 2;
+      }
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  if (status != 0) return finish(status);
+  unsigned long long length = text.size();
+  MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+  text.resize(length);
+  MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+  const std::vector<std::uint8_t> cipher = CipherLetters(text);
+  std::string error;
+  if (cipher.size() < 3) error = "the ciphertext has fewer than three letters";
+  if (error.empty()) CheckCrib(cipher, options.search, error);
+  if (!error.empty()) {
+    if (rank == 0) Complain(error);
+    return finish(2);
+  }
+  options.search.shardIndex = rank;
+  options.search.shardCount = size;
+  options.shard = std::to_string(rank + 1) + "/" + std::to_string(size);
+  if (!options.resultsFile.empty()) options.resultsFile += "." + std::to_string(rank + 1);
+  if (rank != 0) options.quiet = true;
+  Results mine;
+  status = SearchAndReport(options, cipher, model, &mine);
+  const std::string mineText = ResultsText(mine);
+  int mineLength = static_cast<int>(mineText.size());
+  std::vector<int> lengths(static_cast<std::size_t>(size)), offsets(static_cast<std::size_t>(size));
+  MPI_Gather(&mineLength, 1, MPI_INT, lengths.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+  std::string all;
+  if (rank == 0) {
+    int total = 0;
+    for (int r = 0; r < size; ++r) {
+      offsets[r] = total;
+      total += lengths[r];
+    }
+    all.resize(static_cast<std::size_t>(total));
+  }
+  MPI_Gatherv(mineText.data(), mineLength, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
+              MPI_CHAR, 0, MPI_COMM_WORLD);
+  if (rank != 0) return finish(0);
+  std::vector<Results> files(static_cast<std::size_t>(size));
+  std::vector<std::string> names;
+  for (int r = 0; r < size; ++r) {
+    names.push_back("rank " + std::to_string(r));
+    if (!ParseResults(all.substr(offsets[r], lengths[r]), names.back(), files[r], error)) {
+      Complain(error);
+      return finish(2);
+    }
+  }
+  const int merged = MergeResults(files, names, options);
+  return finish(status != 0 ? status : merged);
+}
+#endif
+
+}  // namespace
+
+int BreakMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  BreakOptions options;
+  options.search.threads = std::max(1u, std::thread::hardware_concurrency());
+  std::string error;
+  if (!ParseArguments(args, options, error)) {
+    Complain(error);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tromlex-break %s\n", TROMLEX_VERSION);
+    return 0;
+  }
+  if (options.merge) return Merge(options);
+  LanguageModel own;
+  const LanguageModel* model = nullptr;
+  if (!LoadModel(options, own, model, error)) {
+    Complain(error);
+    return 2;
+  }
+  options.search.model = model;
+  if (options.mpi) {
+#ifdef TROMLEX_HAVE_MPI
+    return MpiRun(argc, argv, options, model);
+#else
+    Complain(
+        "--mpi: this tromlex-break was built without MPI (install libopenmpi-dev and build again)");
+    return 2;
+#endif
+  }
+  // The ciphertext.
+  std::string text;
+  if (options.input.empty() || options.input == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(options.input, std::ios::binary);
+    if (!in) {
+      Complain("cannot read " + options.input + ": " + std::strerror(errno));
+      return 2;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::vector<std::uint8_t> cipher = CipherLetters(text);
+  if (cipher.size() < 3) {
+    Complain("the ciphertext has fewer than three letters");
+    return 2;
+  }
+  if (!CheckCrib(cipher, options.search, error)) {
+    Complain(error);
+    return 2;
+  }
+
+  return SearchAndReport(options, cipher, model, nullptr);
 }
 
 }  // namespace tromlex::breaking

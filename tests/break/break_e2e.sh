@@ -123,6 +123,25 @@ cmp -s "$work/half" "$work/half.kept" || fail "a refused results file was change
 [ $? -eq 2 ] || fail "a results file of other options was taken"
 grep -q 'other options' "$work/err" || fail "other options: $(cat "$work/err")"
 
+# An MPI run with several ranks gives what one process gives, and leaves a
+# results file a rank, which --merge takes. Open MPI asks for its two
+# variables to run as root; they are set here, for the test alone.
+if command -v mpirun >/dev/null && ! "$breaker" --mpi --quiet < /dev/null 2>&1 | grep -q 'without MPI'; then
+  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+  # shellcheck disable=SC2086
+  "$breaker" --quiet $crib "$work/cipher" > "$work/single"
+  # shellcheck disable=SC2086
+  mpirun -np 3 --oversubscribe "$breaker" --mpi --quiet --threads=2 $crib --results="$work/mpi" \
+    "$work/cipher" > "$work/ranks" 2> "$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "mpirun: exit status $status: $(cat "$work/err")"
+  cmp -s "$work/single" "$work/ranks" || fail "the MPI run differs from one process: $(diff "$work/single" "$work/ranks")"
+  "$breaker" --merge "$work/mpi.1" "$work/mpi.3" > /dev/null 2> "$work/err"
+  grep -q 'missing shards (of 3): 2$' "$work/err" || fail "merge of the ranks' files: $(cat "$work/err")"
+else
+  echo "MPI run not tested: no mpirun, or built without MPI"
+fi
+
 # SIGINT stops a long search at once and prints the best so far.
 field H2-barbarossa1 4 > "$work/cipher"
 "$breaker" --quiet --machine=M3 "$work/cipher" > "$work/out" &
