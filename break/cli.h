@@ -18,6 +18,15 @@ struct BreakOptions {
   bool quiet = false;
   bool help = false, version = false;
   bool topGiven = false;
+  std::string shard = "1/1";  // as given to --shard
+  std::string resultsFile;
+  bool merge = false;
+  std::vector<std::string> mergeFiles;
+  bool mpi = false;
+  // The options that choose the space and the result, for results files:
+  // every argument but the input and those of how a run goes (threads,
+  // budget, progress, shard, results, MPI), sorted.
+  std::string spaceOptions;
 };
 
 // Reads the arguments; false with a message in error for bad ones.
@@ -27,18 +36,10 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
 // The letters A-Z of text (other characters skipped), as 0-25.
 std::vector<std::uint8_t> CipherLetters(const std::string& text);
 
-// Whether --name is an option that takes a value.
-bool OptionTakesValue(const std::string& name);
-
-// The language model the options name: a built-in one, or own read from
-// --ngrams; false with a message.
-bool LoadModel(const BreakOptions& options, LanguageModel& own, const LanguageModel*& model,
-               std::string& error);
-
-// Prints the candidates (key line, plaintext, with scores a score line);
-// returns the exit status the best one gives.
-int PrintCandidates(const std::vector<std::uint8_t>& cipher, const std::vector<Candidate>& best,
-                    const LanguageModel& model, bool scores);
+// Options words for a results file, each with its spaces and unusual
+// bytes written as %XX, and back.
+std::string EncodeOptions(const std::vector<std::string>& args);
+std::vector<std::string> DecodeOptions(const std::string& text);
 
 int BreakMain(int argc, char** argv);
 

@@ -31,7 +31,7 @@ TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev fortunes-de fortunes)
 # for the real-terminal tests, the locale sources to build a Latin-1 locale
 # for the keyboard test, clang with libFuzzer for the fuzz targets,
 # clang-format for the format check, groff to check the manual page (dpkg-deb,
-# for the package test, comes with dpkg itself), and Open MPI for
-# tromlex-break's runs over MPI ranks.
+# for the package test, comes with dpkg itself), Open MPI for tromlex-break's
+# MPI run and its test (the build leaves the MPI run out without it).
 TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux procps locales clang
   libclang-rt-14-dev clang-format groff-base libopenmpi-dev openmpi-bin)

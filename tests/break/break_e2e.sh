@@ -77,6 +77,71 @@ done <<'CASES'
 --machine=I --wheels=678|ABCDEF|no wheel 6
 CASES
 
+# Shards merged give what one run gives; a merge that lacks shards names
+# them and ends with status 1; a run stopped half-way and started again with
+# the same results file goes on and gives the same; a results file cut short
+# is refused and left as it is.
+field H2-barbarossa1 4 > "$work/cipher"
+crib="--order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=30-50 --top=2"
+# shellcheck disable=SC2086
+"$breaker" --quiet $crib "$work/cipher" > "$work/single"
+for i in 1 2 3; do
+  # shellcheck disable=SC2086
+  "$breaker" --quiet $crib --shard=$i/3 --results="$work/part$i" "$work/cipher" > /dev/null
+done
+"$breaker" --merge "$work/part1" "$work/part2" "$work/part3" > "$work/merged"
+status=$?
+[ "$status" -eq 0 ] || fail "merge: exit status $status"
+cmp -s "$work/single" "$work/merged" || fail "merged shards differ from one run: $(diff "$work/single" "$work/merged")"
+"$breaker" --merge "$work/part3" "$work/part1" > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "merge without a shard: exit status $status"
+grep -q 'missing shards (of 3): 2$' "$work/err" || fail "merge without a shard: $(cat "$work/err")"
+[ "$(wc -l < "$work/out")" -eq 6 ] || fail "merge without a shard prints no best so far"
+
+rings="--order=245 --rings=AUL --top=2"
+# shellcheck disable=SC2086
+"$breaker" --quiet $rings "$work/cipher" > "$work/single"
+# shellcheck disable=SC2086
+"$breaker" --quiet $rings --threads=2 --seconds=1 --results="$work/resume" "$work/cipher" > /dev/null
+grep -q '^done 0-25$' "$work/resume" && fail "the stopped run searched everything; no resume tested"
+# shellcheck disable=SC2086
+"$breaker" --quiet $rings --results="$work/resume" "$work/cipher" > "$work/resumed"
+cmp -s "$work/single" "$work/resumed" || fail "a resumed run differs from one run: $(diff "$work/single" "$work/resumed")"
+grep -q '^done 0-25$' "$work/resume" || fail "the resumed run did not finish the space: $(grep '^done' "$work/resume")"
+head -c 200 "$work/resume" > "$work/half"
+cp "$work/half" "$work/half.kept"
+# shellcheck disable=SC2086
+"$breaker" --quiet $rings --results="$work/half" "$work/cipher" > "$work/out" 2> "$work/err"
+[ $? -eq 2 ] || fail "a half-written results file was not refused"
+grep -q 'written half-way' "$work/err" || fail "half-written: $(cat "$work/err")"
+cmp -s "$work/half" "$work/half.kept" || fail "a refused results file was changed"
+"$breaker" --merge "$work/half" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "--merge took a half-written results file"
+# shellcheck disable=SC2086
+"$breaker" --quiet --order=245 --rings=AUM --results="$work/resume" "$work/cipher" > /dev/null 2> "$work/err"
+[ $? -eq 2 ] || fail "a results file of other options was taken"
+grep -q 'other options' "$work/err" || fail "other options: $(cat "$work/err")"
+
+# An MPI run with several ranks gives what one process gives, and leaves a
+# results file a rank, which --merge takes. Open MPI asks for its two
+# variables to run as root; they are set here, for the test alone.
+if command -v mpirun >/dev/null && ! "$breaker" --mpi --quiet < /dev/null 2>&1 | grep -q 'without MPI'; then
+  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+  # shellcheck disable=SC2086
+  "$breaker" --quiet $crib "$work/cipher" > "$work/single"
+  # shellcheck disable=SC2086
+  mpirun -np 3 --oversubscribe "$breaker" --mpi --quiet --threads=2 $crib --results="$work/mpi" \
+    "$work/cipher" > "$work/ranks" 2> "$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "mpirun: exit status $status: $(cat "$work/err")"
+  cmp -s "$work/single" "$work/ranks" || fail "the MPI run differs from one process: $(diff "$work/single" "$work/ranks")"
+  "$breaker" --merge "$work/mpi.1" "$work/mpi.3" > /dev/null 2> "$work/err"
+  grep -q 'missing shards (of 3): 2$' "$work/err" || fail "merge of the ranks' files: $(cat "$work/err")"
+else
+  echo "MPI run not tested: no mpirun, or built without MPI"
+fi
+
 # SIGINT stops a long search at once and prints the best so far.
 field H2-barbarossa1 4 > "$work/cipher"
 "$breaker" --quiet --machine=M3 "$work/cipher" > "$work/out" &
