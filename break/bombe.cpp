@@ -13,26 +13,35 @@ constexpr std::uint32_t kAll = (1u << 26) - 1;
 
 }  // namespace
 
-bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* const* perms,
-              int count, int test, std::uint32_t& untested, std::uint8_t (&plug)[26],
-              std::uint32_t& known) {
-  // Edges by letter: each edge seen from both of its ends.
-  int edgeStart[27] = {};
+Menu BuildMenu(const std::uint8_t* a, const std::uint8_t* b, int count) {
+  Menu menu;
+  count = std::min(count, 64);
+  int degree[26] = {};
   for (int j = 0; j < count; ++j) {
-    ++edgeStart[a[j] + 1];
-    ++edgeStart[b[j] + 1];
+    ++menu.edgeStart[a[j] + 1];
+    ++menu.edgeStart[b[j] + 1];
+    ++degree[a[j]];
+    ++degree[b[j]];
   }
-  for (int x = 0; x < 26; ++x) edgeStart[x + 1] += edgeStart[x];
+  for (int x = 0; x < 26; ++x) menu.edgeStart[x + 1] += menu.edgeStart[x];
   int fill[26];
-  std::copy(edgeStart, edgeStart + 26, fill);
-  std::uint8_t other[128];
-  std::uint8_t edgeOf[128];
+  std::copy(menu.edgeStart, menu.edgeStart + 26, fill);
   for (int j = 0; j < count; ++j) {
-    other[fill[a[j]]] = b[j];
-    edgeOf[fill[a[j]]++] = static_cast<std::uint8_t>(j);
-    other[fill[b[j]]] = a[j];
-    edgeOf[fill[b[j]]++] = static_cast<std::uint8_t>(j);
+    menu.other[fill[a[j]]] = b[j];
+    menu.edgeOf[fill[a[j]]++] = static_cast<std::uint8_t>(j);
+    menu.other[fill[b[j]]] = a[j];
+    menu.edgeOf[fill[b[j]]++] = static_cast<std::uint8_t>(j);
   }
+  menu.test = static_cast<int>(std::max_element(degree, degree + 26) - degree);
+  return menu;
+}
+
+bool TestMenu(const Menu& menu, const std::uint8_t* const* perms, std::uint32_t& untested,
+              std::uint8_t (&plug)[26], std::uint32_t& known) {
+  const int test = menu.test;
+  const int* edgeStart = menu.edgeStart;
+  const std::uint8_t* other = menu.other;
+  const std::uint8_t* edgeOf = menu.edgeOf;
   while (untested != 0) {
     const int h = __builtin_ctz(untested);
     std::uint32_t live[26] = {};
@@ -40,10 +49,15 @@ bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* 
     std::uint8_t queue[26];
     bool queued[26] = {};
     int head = 0, tail = 0, inQueue = 0;
+    // A letter with two live wires makes the closure inconsistent: every
+    // hypothesis lit at the test letter so far is false, and the closure
+    // need not go on.
+    bool contradiction = false;
     auto light = [&](int letter, std::uint32_t bits) {
       bits &= ~live[letter];
       if (bits == 0) return;
       live[letter] |= bits;
+      if ((live[letter] & (live[letter] - 1)) != 0) contradiction = true;
       fresh[letter] |= bits;
       if (!queued[letter]) {
         queued[letter] = true;
@@ -53,7 +67,7 @@ bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* 
       }
     };
     light(test, 1u << h);
-    while (inQueue > 0 && live[test] != kAll) {
+    while (inQueue > 0 && !contradiction) {
       const int x = queue[head];
       head = (head + 1) % 26;
       --inQueue;
@@ -73,9 +87,7 @@ bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* 
     }
     untested &= ~live[test];
     untested &= ~(1u << h);
-    bool consistent = true;
-    for (int x = 0; x < 26 && consistent; ++x) consistent = __builtin_popcount(live[x]) <= 1;
-    if (consistent) {
+    if (!contradiction) {
       known = 0;
       for (int x = 0; x < 26; ++x) plug[x] = static_cast<std::uint8_t>(x);
       for (int x = 0; x < 26; ++x)
@@ -170,12 +182,7 @@ class Bombe {
     const std::uint8_t* a = crib_.data();
     std::vector<std::uint8_t> b(cipher_.begin() + unit.place,
                                 cipher_.begin() + unit.place + length);
-    int degree[26] = {};
-    for (int j = 0; j < length; ++j) {
-      ++degree[a[j]];
-      ++degree[b[j]];
-    }
-    const int test = static_cast<int>(std::max_element(degree, degree + 26) - degree);
+    const Menu menu = BuildMenu(a, b.data(), length);
     std::vector<std::uint8_t> perms(static_cast<std::size_t>(length) * 3 * 26);
     std::vector<const std::uint8_t*> edge(length);
     std::vector<Candidate> stops;
@@ -200,8 +207,7 @@ class Bombe {
           std::uint32_t untested = kAll;
           std::uint8_t plug[26];
           std::uint32_t known = 0;
-          while (untested != 0 &&
-                 TestMenu(a, b.data(), edge.data(), length, test, untested, plug, known)) {
+          while (untested != 0 && TestMenu(menu, edge.data(), untested, plug, known)) {
             Candidate c;
             if (Complete(unit, mo, ro, w, plug, known, c)) stops.push_back(c);
           }

@@ -14,13 +14,23 @@ void RunBombe(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
 std::size_t BombeUnitCount(const std::vector<std::uint8_t>& cipher, const SearchSpace& space,
                            const SearchOptions& options);
 
-// One test of the menu: edges (a[j], b[j]) with perms[j] (26 entries each),
-// count of them. Returns true on a stop and writes the letters it deduces
-// into plug (an involution, letters not deduced left unplugged) and their
-// set into known; test is the letter the hypotheses are made at, untested
-// the hypotheses there still open (those a closure lit are taken out).
-bool TestMenu(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* const* perms,
-              int count, int test, std::uint32_t& untested, std::uint8_t (&plug)[26],
-              std::uint32_t& known);
+// A menu: the crib's letters a[j] and the ciphertext's b[j] joined by
+// edge j, each letter's edges listed, and the letter the hypotheses are made
+// at (the best connected).
+struct Menu {
+  int edgeStart[27] = {};
+  std::uint8_t other[128] = {};
+  std::uint8_t edgeOf[128] = {};
+  int test = 0;
+};
+Menu BuildMenu(const std::uint8_t* a, const std::uint8_t* b, int count);
+
+// One test of the menu with perms[j] (26 entries) on edge j. Returns true
+// on a stop and writes the letters it deduces into plug (an involution,
+// letters not deduced left unplugged) and their set into known; untested
+// holds the hypotheses at the test letter still open (those a closure lit
+// are taken out).
+bool TestMenu(const Menu& menu, const std::uint8_t* const* perms, std::uint32_t& untested,
+              std::uint8_t (&plug)[26], std::uint32_t& known);
 
 }  // namespace tromlex::breaking

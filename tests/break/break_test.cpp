@@ -239,10 +239,10 @@ TEST(BreakBombe, StopsAtTheTrueSettingWithItsCables) {
     std::uint32_t untested = (1u << 26) - 1, known = 0;
     std::uint8_t deduced[26];
     bool stopped = false;
+    const Menu menu = BuildMenu(&plain[place], &cipher[place], length);
     while (!stopped && untested != 0)
-      stopped = TestMenu(&plain[place], &cipher[place], edges.data(), length, plain[place],
-                         untested, deduced, known) &&
-                deduced[plain[place]] == key.plug[plain[place]];
+      stopped = TestMenu(menu, edges.data(), untested, deduced, known) &&
+                deduced[menu.test] == key.plug[menu.test];
     ASSERT_TRUE(stopped) << KeyOptions(key);
     for (int x = 0; x < 26; ++x) {
       if ((known >> x) & 1u) {
