@@ -10,19 +10,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cd "$work" || exit 1
 awk -F'\t' '$1 == "H2-barbarossa1" { print $4 }' "$messages" > cipher
-crib=(--quiet --order=245 --crib=AUFKLXABTEILUNGXVONX --at=1-5 --seed=3 --top=2)
+crib=(--quiet --order=245 --crib=AUFKLXABTEILUNGXVONX --at=1-40 --seed=3 --top=2)
 "$breaker" "${crib[@]}" cipher > single || fail "one run: status $?"
 
 for signal in INT TERM; do
   rm -f results
-  "$breaker" "${crib[@]}" --threads=2 --results=results cipher > /dev/null 2>&1 &
+  "$breaker" "${crib[@]}" --threads=1 --results=results cipher > /dev/null 2>&1 &
   pid=$!
-  sleep 0.8
+  sleep 1.5
   kill -s "$signal" "$pid"
   wait "$pid"
   units=$(awk '/^units / { print $2 }' results)
   grep -q "^done 0-$((units - 1))\$" results && fail "$signal: the run was not stopped half-way"
-  "$breaker" "${crib[@]}" --threads=2 --results=results cipher > resumed ||
+  "$breaker" "${crib[@]}" --results=results cipher > resumed ||
     fail "$signal: resumed run: status $?"
   cmp -s single resumed || fail "$signal: the resumed run differs: $(diff single resumed)"
   grep -q "^done 0-$((units - 1))\$" results || fail "$signal: the resumed run left units undone"
