@@ -1,9 +1,11 @@
 #include "driver/arguments.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -72,6 +74,32 @@ void JoinSourceNames(CommandLine& line) {
 
 }  // namespace
 
+bool IsLanguageOption(const char* argument) {
+  return std::strncmp(argument, "--language", 10) == 0 &&
+         (argument[10] == '\0' || argument[10] == '=');
+}
+
+void ChooseLanguage(int count, const char* const* arguments) {
+  SetLanguage(LanguageFromEnvironment());
+  const char* asked = nullptr;
+  for (int k = 1; k < count && std::strcmp(arguments[k], "--") != 0; ++k) {
+    if (IsLanguageOption(arguments[k])) asked = arguments[k][10] == '=' ? arguments[k] + 11 : "";
+  }
+  if (asked == nullptr) return;
+  const int language = FindLanguage(asked);
+  // Only a bare code names a language here: "en", not a locale name.
+  if (language < 0 || std::strcmp(asked, kLanguageCodes[language]) != 0) {
+    std::string known;
+    for (const char* code : kLanguageCodes) {
+      if (!known.empty()) known += ", ";
+      known += code;
+    }
+    ReportAndEnd(2, Msg::kLanguageUnknown,
+                 {MessageArgument::Name(asked), MessageArgument::Plain(known.c_str())});
+  }
+  SetLanguage(language);
+}
+
 bool IsOptionWord(const char* argument) {
   if (argument[0] == '-') return true;
   return argument[0] == '/' && std::strchr(argument + 1, '/') == nullptr;
@@ -108,6 +136,8 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       line.quiet = true;
     } else if (std::strcmp(argument, "--print-config") == 0) {
       line.printConfig = true;
+    } else if (IsLanguageOption(argument)) {
+      continue;  // read by ChooseLanguage
     } else if (argument[0] == '-' && argument[1] == '-') {
       RefuseLongOption(argument);
     } else if (IsOptionWord(argument)) {

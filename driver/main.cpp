@@ -78,6 +78,7 @@ int RunInteractiveMode() {
 int main(int argc, char** argv) {
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
+    ChooseLanguage(argc, argv);
     ScanArguments(argc, argv, line);
     programPath = ProgramPath(argc > 0 ? argv[0] : "tromlex");
   } catch (const ProgramExit& exit) {

@@ -50,6 +50,10 @@ struct RunSpec {
   // input.
   std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
   std::string input;
+  // The child runs in German (LANGUAGE=de), whatever the test's own
+  // environment says; these entries come after: "NAME=value" sets, "NAME"
+  // alone removes.
+  std::vector<std::string> environment;
   // Standard input is a terminal (a pseudo-terminal nobody types on), for
   // the cases that hang on whether there is a keyboard.
   bool stdinTerminal = false;
