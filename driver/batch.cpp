@@ -5,6 +5,7 @@
 #include "engine/machine.h"
 #include "options/banner.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -313,21 +314,21 @@ void WriteHeader(BatchRun& run) {
   console.WriteChar('\xBF');
   console.WriteLine();
   console.WriteChar('\xB3');
-  console.WriteString(kBanner.data(), static_cast<std::size_t>(n));
+  // The banner without its last blank fills the box.
+  std::string banner = BannerLine();
+  banner.pop_back();
+  console.WriteText(banner.c_str());
   console.WriteChar('\xB3');
   console.WriteLine();
   console.WriteChar('\xC0');
   console.WriteRepeated('\xC4', n);
   console.WriteChar('\xD9');
   console.WriteLine();
-  if (run.session.configRead) WriteTextLine(console, "Config-Datei gelesen.");
+  if (run.session.configRead) WriteMessageLine(console, Msg::kConfigRead);
   console.WriteLine();
   WriteSettingsReport(console, run.session.machine, run.session.run);
   console.WriteLine();
-  console.WriteString("Quelldatei   : <");
-  console.WriteName(run.line.sourcePattern);
-  console.WriteString(">");
-  console.WriteLine();
+  WriteMessageLine(console, Msg::kReportSource, {MessageArgument::Name(run.line.sourcePattern)});
   console.WriteLine();
 }
 

@@ -24,11 +24,12 @@ CommandLine line;
 std::string programPath;
 
 void WriteVersion(Console& console) {
-  const char* text = kBanner.data();
-  std::size_t begin = 0, end = kBannerLength;
+  const std::string banner = BannerLine();
+  const char* text = banner.c_str();
+  std::size_t begin = 0, end = banner.size();
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
-  console.WriteString(text + begin, end - begin);
+  console.WriteText(text + begin, end - begin);
   console.WriteLine();
 }
 

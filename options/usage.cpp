@@ -1,92 +1,111 @@
-// The help text. Its bytes are code page 437: the umlauts, the sharp s and
-// the box characters around the wheel windows are written as escapes.
+// The help text, from the message catalogue.
 #include "engine/machines.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace tromlex {
 
 namespace {
 
-const char* const kPicture[] = {
-    "            Reflektor  Rotor3 Rotor2 Rotor1  Stator ",
-    "                -         -      -      -       -  ",
-    "                C     |   C      C      C      <C  ",
-    " Tromlex        B     |   B      B      B      <B  ",
-    "                      v  \xDA\xC4\xBF    \xDA\xC4\xBF    \xDA\xC4\xBF         ",
-    "                A         A      A      A      <A  ",
-    "                         \xC0\xC4\xD9    \xC0\xC4\xD9    \xC0\xC4\xD9         ",
-    "                Z         Z      Z      Z      <Z  ",
-    "                -         -      -      -       -  ",
-};
+// The help window shows the interactive option lines in 60 columns; the
+// batch help has the 78 of a stream line.
+constexpr unsigned kHelpWindowColumns = 60, kBatchColumns = 78;
+static_assert(MaxColumns(Msg::kUsagePicture) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageHeading) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageFurtherHeading) + 12 <= kHelpWindowColumns);
+static_assert(MaxColumns(Msg::kUsageG) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageM) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageMFurther) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageR) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageS) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageSUhr) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageU) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageV) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageW) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageZInteractive) <= kHelpWindowColumns);
+// The reflector line ends in up to six letters and their "/"s and "D{pq}";
+// the wheel line in up to eight digits and their "/"s.
+static_assert(MaxColumns(Msg::kUsageUStart) + MaxColumns(Msg::kUsageUSettable) <=
+                  kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageUStart) + 12 + 5 <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageWStart) + 15 <= kHelpWindowColumns);
+static_assert(MaxColumns(Msg::kUsageSyntax) <= kBatchColumns &&
+              MaxColumns(Msg::kUsageA) <= kBatchColumns &&
+              MaxColumns(Msg::kUsageD) <= kBatchColumns &&
+              MaxColumns(Msg::kUsageH) <= kBatchColumns &&
+              MaxColumns(Msg::kUsageZBatch) <= kBatchColumns &&
+              MaxColumns(Msg::kUsagePosix) <= kBatchColumns &&
+              MaxColumns(Msg::kUsagePosixMachines) <= kBatchColumns &&
+              MaxColumns(Msg::kUsageLanguage) + 3 * kLanguageCount <= kBatchColumns);
+// The interactive help window has ten rows: the heading, a blank and the
+// eight option lines.
+static_assert(MaxLines(Msg::kUsageMFurther) == 2);
 
-const char* const kSyntax = "Gebrauch:  Tromlex {(-|/)Option} [Quelldatei]";
-const char* const kHeading = "Optionen:";
+void Line(Console& console, Msg id) { WriteMessageLine(console, id); }
 
-const char* const kLineA = " Av[=|[a]bcd] Auto-Schl\x81\xE1ler  v::=1/2  a,b,c,d::=A/.../Z";
-const char* const kLineD = " D            Debug-Modus";
-const char* const kLineG = " G(+|[a]bcd)  Grundstellung   a,b,c,d::=A/.../Z";
-const char* const kLineH = " H            Hilfe";
-const char* const kLineM = " Mm           Modell          m::=D/3/4";
-const char* const kLineR = " R[a]bcd      Ringstellung    a,b,c,d::=A/.../Z";
-const char* const kLineS = " S[*]{pq}     Steckerbrett    p,q::=A/.../Z";
-const char* const kLineU = " Uu           Umkehrwalze     u::=0/B/C";
-const char* const kLineV = " Vt           Verz\x94gerung     t::=0/.../65535 (Def.: 500ms)";
-const char* const kLineW = " W[w]xyz      Walzenlage      w::=B/C  x,y,z::=1/.../8";
-const char* const kLineZInteractive = " Z[d]         Zieldatei       d::=<Dateiname>";
-const char* const kLineZBatch = " Z[d|z]       Zieldatei       d::=<Dateiname>  z::=<Anzahl>";
+// The machine's name in the current language: a few have one of their own.
+const char* MachineName(const MachineRecord& record) {
+  switch (record.modelChar) {
+    case 'S':
+      return Text(Msg::kMachineSwissK);
+    case 'R':
+      return Text(Msg::kMachineRailway);
+    case 'N':
+      return Text(Msg::kMachineNorway);
+    default:
+      return record.name;
+  }
+}
 
-// The further machines: their own heading and the lines of the options
-// whose arguments differ from machine to machine. The model line lists
-// every machine, in two rows, so it fits the help window's 60 columns.
-const char* const kLineMFurther = " Mm           Modell          m::=D/3/4/I/N/O/K/S/R/T/C/";
-const char* const kLineMFurther2 = "                                  G/A/U/Z";
-const char* const kLineSUhr = " S[*][nn]{pq} Steckerbrett    p,q::=A/.../Z  nn::=Uhr 00-39";
-const char* const kLineUSettable = " Uu           Umkehrwalze     u::=0  Stellung: a in G und R";
-const char* const kLineUOne = " Uu           Umkehrwalze     u::=0";
-const char* const kLineWStart = " Wxyz         Walzenlage      x,y,z::=";
+void ShowPicture(Console& console) {
+  console.WriteLine();
+  Line(console, Msg::kUsagePicture);
+  console.WriteLine();
+  Line(console, Msg::kUsageSyntax);
+  console.WriteLine();
+}
 
 // The option list for a further machine, each line ended; the interactive
 // form leaves its last line open as the specified one does.
 void ShowFurtherOptions(Console& console, bool interactive, const MachineState& machine) {
   const MachineRecord& record = RecordOf(machine);
-  console.WriteString("Optionen f\x81r ");
-  console.WriteString(record.name);
-  WriteTextLine(console, ":");
+  WriteMessageLine(console, Msg::kUsageFurtherHeading,
+                   {MessageArgument::Plain(MachineName(record))});
   if (!interactive) {
-    WriteTextLine(console, kLineA);
-    WriteTextLine(console, kLineD);
+    Line(console, Msg::kUsageA);
+    Line(console, Msg::kUsageD);
   }
-  WriteTextLine(console, kLineG);
-  if (!interactive) WriteTextLine(console, kLineH);
-  WriteTextLine(console, kLineMFurther);
-  WriteTextLine(console, kLineMFurther2);
-  WriteTextLine(console, kLineR);
+  Line(console, Msg::kUsageG);
+  if (!interactive) Line(console, Msg::kUsageH);
+  Line(console, Msg::kUsageMFurther);
+  Line(console, Msg::kUsageR);
   if (record.uhr) {
-    WriteTextLine(console, kLineSUhr);
+    Line(console, Msg::kUsageSUhr);
   } else if (record.plugboard) {
-    WriteTextLine(console, kLineS);
+    Line(console, Msg::kUsageS);
   }
+  WriteMessage(console, Msg::kUsageUStart);
   if (record.ukwDOnly) {
-    WriteTextLine(console, " Uu           Umkehrwalze     u::=D{pq}");
+    WriteTextLine(console, "D{pq}");
   } else if (record.reflectorPlace != ReflectorPlace::kFixed) {
-    WriteTextLine(console, kLineUSettable);
+    Line(console, Msg::kUsageUSettable);
   } else if (record.reflectorLetters[0] == '\0') {
-    WriteTextLine(console, kLineUOne);
+    WriteTextLine(console, "0");
   } else {
-    console.WriteString(" Uu           Umkehrwalze     u::=");
     for (const char* r = record.reflectorLetters; *r != '\0'; ++r) {
       console.WriteChar(*r);
       if (r[1] != '\0' || record.ukwD) console.WriteChar('/');
     }
     WriteTextLine(console, record.ukwD ? "D{pq}" : "");
   }
-  if (interactive) WriteTextLine(console, kLineV);
+  if (interactive) Line(console, Msg::kUsageV);
   // The wheels by their numbers: 1/.../5 when they run on from 1, else each.
-  console.WriteString(kLineWStart);
+  WriteMessage(console, Msg::kUsageWStart);
   int last = 0;
   bool gap = false;
   for (int d = 1; d <= 8; ++d) {
@@ -106,9 +125,9 @@ void ShowFurtherOptions(Console& console, bool interactive, const MachineState& 
   }
   console.WriteLine();
   if (interactive) {
-    console.WriteString(kLineZInteractive);
+    WriteMessage(console, Msg::kUsageZInteractive);
   } else {
-    WriteTextLine(console, kLineZBatch);
+    Line(console, Msg::kUsageZBatch);
   }
 }
 
@@ -119,62 +138,43 @@ void ShowUsage(Console& console, bool interactive, const MachineState& machine) 
     ShowUsage(console, interactive);
     return;
   }
-  console.WriteLine();
-  for (const char* line : kPicture) WriteTextLine(console, line);
-  console.WriteLine();
-  WriteTextLine(console, kSyntax);
-  console.WriteLine();
+  ShowPicture(console);
   ShowFurtherOptions(console, interactive, machine);
 }
 
 void ShowUsage(Console& console, bool interactive) {
-  console.WriteLine();
-  for (const char* line : kPicture) WriteTextLine(console, line);
-  console.WriteLine();
-  WriteTextLine(console, kSyntax);
-  console.WriteLine();
-  WriteTextLine(console, kHeading);
+  ShowPicture(console);
+  Line(console, Msg::kUsageHeading);
   if (interactive) {
     console.WriteLine();
   } else {
-    WriteTextLine(console, kLineA);
-    WriteTextLine(console, kLineD);
+    Line(console, Msg::kUsageA);
+    Line(console, Msg::kUsageD);
   }
-  WriteTextLine(console, kLineG);
-  if (!interactive) WriteTextLine(console, kLineH);
-  for (const char* line : {kLineM, kLineR, kLineS, kLineU}) WriteTextLine(console, line);
-  if (interactive) WriteTextLine(console, kLineV);
-  WriteTextLine(console, kLineW);
+  Line(console, Msg::kUsageG);
+  if (!interactive) Line(console, Msg::kUsageH);
+  for (Msg id : {Msg::kUsageM, Msg::kUsageR, Msg::kUsageS, Msg::kUsageU}) Line(console, id);
+  if (interactive) Line(console, Msg::kUsageV);
+  Line(console, Msg::kUsageW);
   // The interactive form leaves its last line open, so that in the ten rows
   // of the help window the option list stays in view.
   if (interactive) {
-    console.WriteString(kLineZInteractive);
+    WriteMessage(console, Msg::kUsageZInteractive);
   } else {
-    WriteTextLine(console, kLineZBatch);
+    Line(console, Msg::kUsageZBatch);
   }
 }
 
 // What the program adds to the usage text on POSIX, in its style.
 void ShowPosixAdditions(Console& console) {
-  for (const char* line : {
-           "",
-           "Zus\x84tzlich:",
-           " -            Quelldatei ist die Standardeingabe; ohne Quelldatei auch,",
-           "              wenn die Eingabe kein Terminal ist. Ohne Z geht nur der",
-           "              chiffrierte Text auf die Standardausgabe.",
-           " --           Ende der Optionen, danach nur Quelldateien",
-           " --quiet      Batch ohne Kopf, Einstellungen und Dateizeilen",
-           " --version    Programmversion",
-           " --print-config  die eingebaute Walzentabelle als Config-Datei",
-           "",
-           "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):",
-           " MI Enigma I  MK Enigma K  MS Schweizer K  MR Reichsbahn  MT Tirpitz",
-           " MG G-312  MA G-260  MU G-111  MZ G31/A-865  MN Norwegen",
-           " MO Sondermaschine  MC Enigma KD",
-           " UD{pq}       UKW-D (Enigma I, M3, M4, KD)",
-           " Snn{pq}      Enigma-Uhr in Stellung nn, zehn Paare (Enigma I, M3, M4)",
-       })
-    WriteTextLine(console, line);
+  Line(console, Msg::kUsagePosix);
+  std::string languages;
+  for (const char* code : kLanguageCodes) {
+    if (!languages.empty()) languages += '/';
+    languages += code;
+  }
+  WriteMessageLine(console, Msg::kUsageLanguage, {MessageArgument::Plain(languages.c_str())});
+  Line(console, Msg::kUsagePosixMachines);
 }
 
 }  // namespace tromlex

@@ -8,7 +8,8 @@
 // message's context is its identifier; the build stops with a message when
 // a translation lacks a text, holds one for an unknown or changed source
 // text, uses other placeholders, or holds a character the screen cannot
-// show (code page 437).
+// show (code page 437; messages named "terminal-..." are written to the
+// terminal directly and may hold any).
 #include "runtime/cp437.h"
 
 #include <cstdint>
@@ -120,8 +121,11 @@ struct Measure {
   unsigned lines = 1;
 };
 
+// The texts of messages named "terminal-..." go to the terminal as they are;
+// every other text passes the console, which shows code page 437.
 bool MeasureText(const std::string& language, const std::string& id, const std::string& text,
                  Measure& measure) {
+  const bool anyCharacter = id.rfind("terminal-", 0) == 0;
   std::vector<char32_t> chars;
   if (!DecodeUtf8(text, chars)) return Fail(language + " " + id + ": not valid UTF-8");
   unsigned column = 0;
@@ -137,7 +141,7 @@ bool MeasureText(const std::string& language, const std::string& id, const std::
       ++i;
       continue;
     }
-    if (ch < 0x20 || ch == 0x7F || tromlex::UnicodeToCp437(ch) < 0)
+    if (ch < 0x20 || ch == 0x7F || (!anyCharacter && tromlex::UnicodeToCp437(ch) < 0))
       return Fail(language + " " + id + ": a character the screen cannot show");
     ++column;
     if (column > measure.columns) measure.columns = column;

@@ -1,5 +1,6 @@
 #include "console/window_set.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
   run.Interact(" ");
   ASSERT_TRUE(run.backend.HasSnapshot());
   EXPECT_EQ(ScreenRowCp437(run.backend.Snapshot(), 24),
-            std::string(kCommandBar) + std::string(80 - 61, ' '));
+            std::string(Text(Msg::kCommandBar)) +
+                std::string(80 - std::strlen(Text(Msg::kCommandBar)), ' '));
 }
 
 // What a Setup line leaves on the screen is what the same settings show when
