@@ -24,10 +24,8 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 // The long options there are; any other "--word" was meant as one, and read
 // as one-letter options it would silently change the settings.
 [[noreturn]] void RefuseLongOption(const char* argument) {
-  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\" (die Optionen zeigt \"%s --help\")\n", ProgramName());
-  EndProgram(2);
+  ReportAndEnd(2, Msg::kOptionUnknown,
+               {MessageArgument::Name(argument), MessageArgument::Plain(ProgramName())});
 }
 
 // Appends the characters of an option word from its second one on, as far
@@ -151,8 +149,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText)
-      RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    if (std::strlen(name) > kMaxText) RefusePath(Msg::kSourceNameTooLong, name);
     ++line.sourceCount;
     line.interactive = false;
   }

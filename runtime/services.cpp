@@ -118,12 +118,8 @@ void WriteEscaped(std::FILE* out, const char* text) {
   std::fputs(escaped.c_str(), out);
 }
 
-[[noreturn]] void RefusePath(const char* message, const char* path) {
-  RunExitHook();
-  std::fprintf(stderr, "%s: %s \"", ProgramName(), message);
-  WriteEscaped(stderr, path);
-  std::fputs("\"\n", stderr);
-  EndProgram(2);
+[[noreturn]] void RefusePath(Msg message, const char* path) {
+  ReportAndEnd(2, message, {MessageArgument::Name(path)});
 }
 
 std::string ProgramPath(const char* argv0) {
