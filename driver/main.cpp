@@ -41,7 +41,7 @@ int RunBatchMode() {
     const std::string text = BuiltInConfigText();
     for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
       end = text.find('\n', at);
-      console.WriteString(text.data() + at, end - at);
+      console.WriteText(text.data() + at, end - at);
       console.WriteLine();
     }
   } else if (line.showVersion) {
