@@ -347,7 +347,13 @@ void Console::WriteText(const char* utf8, std::size_t length) {
     }
     const int cell = valid ? UnicodeToCp437(ch) : -1;
     WriteChar(cell < 0 ? '?' : static_cast<char>(cell));
-    i += valid ? count : 1;
+    if (valid) {
+      i += count;
+    } else {
+      // A broken sequence shows as one "?", its stray continuation bytes with it.
+      for (++i; i < length && (p[i] & 0xC0) == 0x80; ++i) {
+      }
+    }
   }
 }
 
