@@ -3,6 +3,7 @@
 #include "runtime/services.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -70,6 +71,7 @@ void ExpectGolden(const Screen& screen, const std::string& name) {
   const std::string actual = DescribeScreen(screen);
   const char* update = std::getenv("TROMLEX_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/driver/batch_setup.h"
+#include "tests/support/german_texts.h"
 #include "tests/support/program_run.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -84,10 +85,11 @@ class Scratch {
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-                  const std::string& program = testing::ProgramBinary(),
-                  bool keyboard = false) const {
+                  const std::string& program = testing::ProgramBinary(), bool keyboard = false,
+                  const std::vector<std::string>& environment = {}) const {
     const Files before = Snapshot(Work());
     testing::RunSpec request;
+    request.environment = environment;
     request.stdinTerminal = keyboard;
     request.program = program;
     request.args = arguments;
@@ -116,19 +118,22 @@ fs::path GoldenDir(const std::string& name) {
 
 // Golden case: screen.txt, errors.txt (only when not empty) and under files/
 // every file the run created or changed. TROMLEX_UPDATE_GOLDEN=1 rewrites
-// them; read them before committing.
-void CompareWithGolden(const std::string& name, const RunResult& run) {
+// them; read them before committing. A run in English has its own screen
+// and errors under en/ and writes the German run's files.
+void CompareWithGolden(const std::string& name, const RunResult& run, bool english = false) {
   const fs::path dir = GoldenDir(name);
+  const fs::path texts = english ? GoldenDir("en") / name : dir;
   if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
-    fs::remove_all(dir);
-    WriteBytes(dir / "screen.txt", run.screen);
-    if (!run.errors.empty()) WriteBytes(dir / "errors.txt", run.errors);
+    fs::remove_all(texts);
+    WriteBytes(texts / "screen.txt", run.screen);
+    if (!run.errors.empty()) WriteBytes(texts / "errors.txt", run.errors);
+    if (english) return;
     for (const auto& [file, bytes] : run.changed) WriteBytes(dir / "files" / file, bytes);
     return;
   }
-  ASSERT_TRUE(fs::exists(dir / "screen.txt")) << "no golden files for " << name;
-  EXPECT_EQ(run.screen, ReadBytes(dir / "screen.txt"));
-  EXPECT_EQ(run.errors, fs::exists(dir / "errors.txt") ? ReadBytes(dir / "errors.txt") : "");
+  ASSERT_TRUE(fs::exists(texts / "screen.txt")) << "no golden files for " << name;
+  EXPECT_EQ(run.screen, ReadBytes(texts / "screen.txt"));
+  EXPECT_EQ(run.errors, fs::exists(texts / "errors.txt") ? ReadBytes(texts / "errors.txt") : "");
   Files expected;
   if (fs::exists(dir / "files")) expected = Snapshot(dir / "files");
   EXPECT_EQ(run.changed, expected);
@@ -272,6 +277,17 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
     EXPECT_EQ(run.status, c.status) << run.errors;
     CompareWithGolden(c.name, run);
     if (c.check && !HasFailure()) c.check(run);
+  }
+  // The same runs where the locale names English, installed or not: the
+  // same status and files, the texts in English and none in German.
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(std::string("en ") + c.name);
+    Scratch scratch(c.files, c.stamps);
+    const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard,
+                                        {"LANGUAGE", "LC_ALL", "LC_MESSAGES=en_GB.UTF-8"});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    CompareWithGolden(c.name, run, true);
+    EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{});
   }
 }
 

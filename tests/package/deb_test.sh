@@ -30,7 +30,7 @@ gzip -t "$out/root/usr/share/man/man1/tromlex.1.gz" || fail "the manual page is 
 version=$(LANGUAGE=de "$out/root/usr/bin/tromlex" --version)
 grep -q '^Tromlex .* Rotor-Chiffriermaschine' <<<"$version" || fail "the packaged program does not run: $version"
 version=$(LANGUAGE=en "$out/root/usr/bin/tromlex" --version)
-grep -q '^Tromlex .* rotor cipher machine' <<<"$version" || fail "the packaged program speaks no English: $version"
+grep -q '^Tromlex .* Rotor cipher machine' <<<"$version" || fail "the packaged program speaks no English: $version"
 msgunfmt -o "$out/en.po" "$out/root/usr/share/locale/en/LC_MESSAGES/tromlex.mo"
 grep -q 'msgstr "Unknown language' "$out/en.po" || fail "the English catalogue does not hold the English texts"
 echo "ok: $deb"
