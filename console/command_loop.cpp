@@ -2,7 +2,7 @@
 
 #include "console/views.h"
 #include "console/window_set.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/file.h"
 #include "runtime/messages.h"
 #include "runtime/services.h"

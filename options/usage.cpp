@@ -1,5 +1,5 @@
 // The help text, from the message catalogue.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/options.h"
 #include "runtime/messages.h"
 #include "runtime/services.h"
@@ -134,7 +134,7 @@ void ShowFurtherOptions(Console& console, bool interactive, const MachineState& 
 }  // namespace
 
 void ShowUsage(Console& console, bool interactive, const MachineState& machine) {
-  if (machine.machineType == 0) {
+  if (RecordOf(machine).fixedUsage) {
     ShowUsage(console, interactive);
     return;
   }
