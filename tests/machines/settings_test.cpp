@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "tests/engine/test_machine.h"
 #include "tests/machines/machine_setup.h"
 #include <gtest/gtest.h>
 
@@ -153,37 +154,7 @@ TEST(MachineSettings, RandomSettingsOfEveryMachine) {
   std::mt19937 rng(1919);
   for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 30; ++round) {
-      MachineSettings s = DefaultSettings(record.modelChar);
-      MachineState probe{};
-      ASSERT_EQ(BuildMachine(s, BuiltInWheelSet(), probe), SettingsFault::kNone);
-      for (int slot = 1; slot <= 3; ++slot) {
-        do {
-          s.wheels[slot] = static_cast<Word>(1 + rng() % 9);
-        } while (!NamesWheel(probe, s.wheels[slot]));
-      }
-      s.greekWheel = rng() % 2 == 0 ? 'B' : 'C';
-      for (int slot = 1; slot <= probe.wheelCount; ++slot) {
-        s.rings[slot] = static_cast<Word>(rng() % 26);
-        s.positions[slot] = static_cast<Word>(rng() % 26);
-      }
-      const std::string letters = ShuffledAlphabet(rng);
-      const std::size_t pairs = rng() % 14;
-      const unsigned pick = rng() % 3;
-      if (record.uhr && pick == 0) {
-        s = WithUhr(s, static_cast<Word>(rng() % kUhrPositions),
-                    letters.substr(0, 2 * (pairs % 11)).c_str());
-      } else if (record.plugboard) {
-        CopyText(s.plugs, letters.substr(0, 2 * pairs).c_str());
-      }
-      if ((record.ukwD && pick == 1) || record.ukwDOnly) {
-        // German notation: the pairs leave out J and Y.
-        std::string german;
-        for (char c : ShuffledAlphabet(rng))
-          if (c != 'J' && c != 'Y') german += c;
-        s = WithUkwD(s, german.substr(0, 2 * (rng() % 13)).c_str());
-      } else if (record.reflectorLetters[0] != '\0') {
-        s.reflector = record.reflectorLetters[rng() % std::strlen(record.reflectorLetters)];
-      }
+      const MachineSettings s = RandomMachineSettings(rng, record);
       const std::string options = OptionsOf(s);
       SCOPED_TRACE(options);
       MachineState built{};
