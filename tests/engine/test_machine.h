@@ -93,7 +93,7 @@ inline MachineState MakeMachine(const MachineSetup& s,
 
 // Random settings of the machine of record: wheels it has, rings and
 // positions, and where it has them a reflector letter, a UKW-D of random
-// pairs (German notation), plug cables or the Uhr.
+// pairs (in either notation), plug cables or the Uhr.
 inline MachineSettings RandomMachineSettings(std::mt19937& rng, const MachineRecord& record) {
   MachineSettings s = DefaultSettings(record.modelChar);
   for (int slot = 1; slot <= 3; ++slot) {
@@ -120,13 +120,15 @@ inline MachineSettings RandomMachineSettings(std::mt19937& rng, const MachineRec
     std::memcpy(s.plugs, plugs.c_str(), plugs.size() + 1);
   }
   if ((record.ukwD && pick == 1) || record.ukwDOnly) {
+    // Pairs over the 24 letters of one notation, as many as chance gives.
     std::shuffle(letters.begin(), letters.end(), rng);
-    std::string german;
+    const bool bletchley = rng() % 2 == 0;
+    std::string pairs;
     for (char c : letters)
-      if (c != 'J' && c != 'Y') german += c;
-    german.resize(2 * (rng() % 13));
+      if (bletchley ? c != 'B' && c != 'O' : c != 'J' && c != 'Y') pairs += c;
+    pairs.resize(2 * (rng() % 13));
     s.reflector = 'D';
-    std::memcpy(s.ukwDPairs, german.c_str(), german.size() + 1);
+    std::memcpy(s.ukwDPairs, pairs.c_str(), pairs.size() + 1);
   } else if (record.reflectorLetters[0] != '\0') {
     s.reflector = record.reflectorLetters[rng() % std::strlen(record.reflectorLetters)];
   }

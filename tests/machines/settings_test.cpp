@@ -64,29 +64,6 @@ MachineSettings WithUhr(MachineSettings s, Word position, const char* pairs) {
   return s;
 }
 
-// The option string naming the same settings.
-std::string OptionsOf(const MachineSettings& s) {
-  MachineState probe{};
-  EXPECT_EQ(BuildMachine(s, BuiltInWheelSet(), probe), SettingsFault::kNone);
-  std::string text = std::string("M") + s.machine + " W";
-  if (RecordOf(probe).greekWheel) text += s.greekWheel;
-  for (int slot = 3; slot >= 1; --slot) text += static_cast<char>('0' + s.wheels[slot]);
-  text += std::string(" U") + s.reflector;
-  if (s.reflector == 'D') text += std::string(s.ukwDPairs) + ' ';
-  text += " R";
-  for (int slot = probe.wheelCount; slot >= 1; --slot) text += IndexLetter(s.rings[slot]);
-  text += " G";
-  for (int slot = probe.wheelCount; slot >= 1; --slot) text += IndexLetter(s.positions[slot]);
-  if (s.plugs[0] != '\0') text += std::string(" S") + s.plugs;
-  if (s.uhr) {
-    text += " S";
-    text += static_cast<char>('0' + s.uhrPosition / 10);
-    text += static_cast<char>('0' + s.uhrPosition % 10);
-    text += s.uhrPairs;
-  }
-  return text + ' ';
-}
-
 // Both machines give the same letters from the same windows, and step back
 // to the same windows.
 void ExpectSameLetters(MachineState& built, MachineState& typed, std::mt19937& rng) {
