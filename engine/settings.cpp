@@ -35,8 +35,7 @@ bool ArePairs(const char* letters, std::size_t length) {
 
 // The library (or record) number of wheel digit on machine.
 Word WheelNumber(const MachineState& machine, Word digit) {
-  const MachineRecord& record = RecordOf(machine);
-  return static_cast<Word>(digit + (record.libraryWheels ? record.wheelNumberBase : 0));
+  return static_cast<Word>(digit + RecordOf(machine).wheelNumberBase);
 }
 
 // The reflector number the U option's letter selects, or kNoLetter when the

@@ -36,8 +36,6 @@ inline MachineState MakeMachine(const MachineSetup& s,
                                 const WheelSet& library = BuiltInWheelSet()) {
   const MachineRecord& record = ModelOptionMachine(s.model);
   MachineSettings settings = DefaultSettings(record.modelChar);
-  MachineState probe{};
-  ChooseMachine(probe, record);
   const int n = record.places;
   bool named = true;
   for (int k = 0; k < n; ++k) {
@@ -52,7 +50,7 @@ inline MachineState MakeMachine(const MachineSetup& s,
       continue;
     }
     const int digit = static_cast<int>(s.wheels[k]) - record.wheelNumberBase;
-    named = named && digit >= 1 && digit <= 9 && NamesWheel(probe, digit);
+    named = named && digit >= 1 && digit <= 9 && NamesWheel(record, digit);
     settings.wheels[slot] = static_cast<Word>(digit);
   }
   const std::size_t letters = std::strlen(record.reflectorLetters);
