@@ -118,7 +118,8 @@ void BM_EncipherText(benchmark::State& state) {
   std::vector<char> out(2 * text.size());
   for (auto _ : state) {
     if (state.range(1) == 0) fast.runLoopText = 0;  // never hand over to the table
-    benchmark::DoNotOptimize(EncipherText(fast, m, text.data(), text.size(), out.data(), true));
+    benchmark::DoNotOptimize(
+        EncipherText(fast, m, text.data(), text.size(), out.data(), LineEnds::kCrLf));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

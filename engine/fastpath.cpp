@@ -1,6 +1,7 @@
 #include "engine/fastpath.h"
 
 #include "engine/machines.h"
+#include "engine/signal_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +17,6 @@ namespace tromlex {
 
 namespace {
 
-inline Word Mod26(unsigned value) { return static_cast<Word>(value % 26); }
-
 static_assert(kGroup >= 1 && kFastRows >= 52 + kGroup - 1);
 
 // Letter index of every byte, lower case raised; 26 for every other byte.
@@ -32,29 +31,41 @@ constexpr auto kLetterOfByte = [] {
   return table;
 }();
 
-// Per byte: how far it moves the output (1 for a letter, 2 for a line feed
-// kept as a line end, 0 otherwise) and how far it moves the row of the fast
-// wheel (one row for a letter, none otherwise), in bytes.
+constexpr int kModes = 3;  // by LineEnds
+constexpr int ModeOf(LineEnds lineEnds) { return static_cast<int>(lineEnds); }
+
+// Per byte and way of writing line ends: how far it moves the output (1 for
+// a letter, 2 for a line feed kept as carriage return and line feed, 1 for
+// one kept alone, 0 otherwise), which of the two characters of an exit it
+// writes first (the second for a line feed kept alone), and how far it
+// moves the row of the fast wheel (one row for a letter, none otherwise), in
+// bytes.
 struct ByteSteps {
   std::uint8_t output[256];
+  std::uint8_t pick[256];
   std::uint16_t row[256];
 };
 constexpr auto kSteps = [] {
   struct {
-    ByteSteps with[2];
+    ByteSteps with[kModes];
   } table{};
-  for (int lines = 0; lines < 2; ++lines) {
+  for (int mode = 0; mode < kModes; ++mode) {
     for (int b = 0; b < 256; ++b) {
       const bool letter = kLetterOfByte.of[b] < 26;
-      table.with[lines].output[b] = letter ? 1 : (lines != 0 && b == '\n' ? 2 : 0);
-      table.with[lines].row[b] = letter ? sizeof(FastPath::Row) : 0;
+      const bool feed = b == '\n' && mode != ModeOf(LineEnds::kNone);
+      table.with[mode].output[b] = letter ? 1
+                                   : feed ? (mode == ModeOf(LineEnds::kCrLf) ? 2 : 1)
+                                          : 0;
+      table.with[mode].pick[b] = feed && mode == ModeOf(LineEnds::kLf) ? 1 : 0;
+      table.with[mode].row[b] = letter ? sizeof(FastPath::Row) : 0;
     }
   }
   return table;
 }();
 
 // The walk over the cycle table, per byte: the entry of a row it reads (the
-// letter index, kOtherByte or kLineFeed), how far it moves the output (as
+// letter index, kOtherByte or kLineFeed; a line feed kept alone reads
+// kOtherByte, which holds a line feed), how far it moves the output (as
 // kSteps) and how far it moves the row (one row for a letter), in bytes.
 struct WalkSteps {
   std::uint8_t entry[256];
@@ -63,59 +74,61 @@ struct WalkSteps {
 };
 constexpr auto kWalk = [] {
   struct {
-    WalkSteps with[2];
+    WalkSteps with[kModes];
   } table{};
-  for (int lines = 0; lines < 2; ++lines) {
+  for (int mode = 0; mode < kModes; ++mode) {
     for (int b = 0; b < 256; ++b) {
       const std::uint8_t letter = kLetterOfByte.of[b];
-      table.with[lines].entry[b] = letter < 26 ? letter : b == '\n' ? kLineFeed : kOtherByte;
-      table.with[lines].output[b] = kSteps.with[lines].output[b];
-      table.with[lines].row[b] = letter < 26 ? kCycleRowBytes : 0;
+      const bool feed = b == '\n' && mode == ModeOf(LineEnds::kCrLf);
+      table.with[mode].entry[b] = letter < 26 ? letter : feed ? kLineFeed : kOtherByte;
+      table.with[mode].output[b] = kSteps.with[mode].output[b];
+      table.with[mode].row[b] = letter < 26 ? kCycleRowBytes : 0;
     }
   }
   return table;
 }();
 
-// The same arithmetic as the signal path of PressKey, so that tables from a
-// configuration file that are not permutations give the same letters, and
-// positions outside 0-25 act as they do there.
-inline Word Contact(char ch, Word contact) {
-  Word index = LetterIndex(ch);
-  return index < 26 ? index : contact;
+// The settings as the signal path pieces of the engine give them.
+void TakeSettings(const MachineState& m, FastSettings& s) {
+  s = FastSettings{};
+  const PathShape shape = ShapeOf(m);
+  std::memcpy(s.turnovers, m.turnovers, sizeof s.turnovers);
+  s.cog = shape.cog;
+  s.lastCog = static_cast<Word>(shape.lastCog);
+  s.reflectorTakesPart = shape.reflectorTakesPart;
+  s.wheels = static_cast<Word>(shape.wheels);
+  for (Word x = 0; x < 26; ++x) {
+    s.pathIn[x] = Mod26(shape.entry->in[PlugIn(m, shape, x)]);
+    s.pathOut[x] = PlugOut(m, shape, Mod26(shape.entry->out[x]));
+  }
+  std::memcpy(s.reflector, m.reflector, sizeof s.reflector);
+  std::memcpy(s.forwardOffset, m.forwardOffset, sizeof s.forwardOffset);
+  std::memcpy(s.backwardOffset, m.backwardOffset, sizeof s.backwardOffset);
 }
 
-inline Word Passage(const Word* offsets, Word position, Word v) {
-  Word y = Mod26(v + position);
-  Word z = Mod26(y + offsets[y]);
-  return Mod26(z + 26 - Mod26(position));
+inline bool Carries(const FastSettings& s, int slot, Word p) {
+  return p < 26 && ((s.turnovers[slot] >> p) & 1u) != 0;
 }
 
-int WheelsInPath(const FastPath& f) { return f.isModelD ? 3 : (f.wheelCount >= 4 ? 4 : 3); }
-
-bool SameSettings(const FastPath& f, const MachineState& m) {
-  return f.built && f.isModelD == m.isModelD && f.isModelM4 == m.isModelM4 &&
-         f.wheelCount == m.wheelCount && std::memcmp(f.notch, m.notch, sizeof f.notch) == 0 &&
-         std::memcmp(f.plugboard, m.plugboard, sizeof f.plugboard) == 0 &&
-         std::memcmp(f.reflector, m.reflector, sizeof f.reflector) == 0 &&
-         std::memcmp(f.forwardOffset, m.forwardOffset, sizeof f.forwardOffset) == 0 &&
-         std::memcmp(f.backwardOffset, m.backwardOffset, sizeof f.backwardOffset) == 0;
+// The position of slot 4 the core rows are built for: the greek wheel or a
+// reflector with a setting; 0 where slot 4 takes no part.
+Word FixedOf(const FastSettings& s, const MachineState& m) {
+  return s.wheels == 4 || s.reflectorTakesPart ? Mod26(m.position[4]) : Word{0};
 }
 
-void BuildFromSettings(FastPath& f, const MachineState& m) {
+// Lever stepping that the run loop, the cycle table and the vector loop
+// take: three wheels or four, where only the fast, the middle and the left
+// wheel move. Cog stepping takes its own loops.
+bool IsLever(const FastSettings& s) { return s.cog == 0; }
+
+void BuildFromSettings(FastPath& f, const FastSettings& settings) {
   f.built = true;
-  f.isModelD = m.isModelD;
-  f.isModelM4 = m.isModelM4;
-  f.wheelCount = m.wheelCount;
-  static_assert(sizeof f.notch <= sizeof m.notch);
-  std::memcpy(f.notch, m.notch, sizeof f.notch);
-  std::memcpy(f.plugboard, m.plugboard, sizeof f.plugboard);
-  std::memcpy(f.reflector, m.reflector, sizeof f.reflector);
-  std::memcpy(f.forwardOffset, m.forwardOffset, sizeof f.forwardOffset);
-  std::memcpy(f.backwardOffset, m.backwardOffset, sizeof f.backwardOffset);
+  f.settings = settings;
+  const FastSettings& s = f.settings;
 
   for (Word p = 0; p < 26; ++p) {
-    f.carries[p] = p == f.notch[1][1] || p == f.notch[1][2];
-    f.middleAtNotch[p] = p == f.notch[2][1] || p == f.notch[2][2];
+    f.carries[p] = Carries(s, 1, p);
+    f.middleAtNotch[p] = Carries(s, 2, p);
   }
   for (Word p = 0; p < 26; ++p) {
     std::uint8_t run = 0;
@@ -131,16 +144,14 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
         row.entry[b] = b == '\n' ? kLineFeed : kOtherByte;
         continue;
       }
-      Word v =
-          f.isModelD ? Mod26(f.forwardOffset[0][letter]) : Contact(f.plugboard[letter], letter);
-      row.entry[b] = static_cast<std::uint8_t>(Passage(f.forwardOffset[1], p, v));
+      row.entry[b] = static_cast<std::uint8_t>(Passage(s.forwardOffset[1], p, s.pathIn[letter]));
     }
     for (Word x = 0; x < 32; ++x) {
-      char ch = '?';  // never kept: the output does not advance over it
+      // Other bytes never keep what they write; a line feed kept alone
+      // writes the second character of its exit.
+      char ch = '\n';
       if (x < 26) {
-        Word back = Passage(f.backwardOffset[1], p, x);
-        ch = IndexLetter(f.isModelD ? LetterIndex(KeyboardOrder[back])
-                                    : Contact(f.plugboard[back], back));
+        ch = IndexLetter(s.pathOut[Passage(s.backwardOffset[1], p, x)]);
       } else if (x == kLineFeed) {
         ch = '\r';
       }
@@ -148,18 +159,27 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
       row.exit[x][1] = '\n';
     }
   }
-  for (Word x = 0; x < 26; ++x) {
-    f.laneEntry[x] = static_cast<std::uint8_t>(f.isModelD ? Mod26(f.forwardOffset[0][x])
-                                                          : Contact(f.plugboard[x], x));
-    f.laneForward[x] = static_cast<std::uint8_t>(Mod26(x + f.forwardOffset[1][x]));
-    f.laneBackward[x] = static_cast<std::uint8_t>(Mod26(x + f.backwardOffset[1][x]));
-    f.laneExit[x] = static_cast<std::uint8_t>(
-        IndexLetter(f.isModelD ? LetterIndex(KeyboardOrder[x]) : Contact(f.plugboard[x], x)));
+  for (Word x = 0; x < 32; ++x) {
+    const Word c = x < 26 ? x : Word{0};
+    f.laneEntry[x] = static_cast<std::uint8_t>(s.pathIn[c]);
+    f.laneForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[1][c]));
+    f.laneBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[1][c]));
+    f.laneMiddleForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[2][c]));
+    f.laneMiddleBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[2][c]));
+    f.laneLeftForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[3][c]));
+    f.laneLeftBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[3][c]));
+    // As a wheel at position 0 where it takes part; the passage at 0 of a
+    // fixed reflector is its wiring.
+    f.laneReflector[x] = static_cast<std::uint8_t>(
+        s.reflectorTakesPart ? Mod26(c + s.forwardOffset[4][c]) : Mod26(s.reflector[c]));
+    f.laneExit[x] = static_cast<std::uint8_t>(IndexLetter(s.pathOut[c]));
+    for (int slot = 1; slot <= 3; ++slot)
+      f.laneTurnover[slot][x] = x < 26 && Carries(s, slot, x) ? 0xFF : 0;
   }
   for (Word p = 0; p < 26; ++p) {
     for (Word v = 0; v < 26; ++v) {
-      f.middleForward[p][v] = static_cast<std::uint8_t>(Passage(f.forwardOffset[2], p, v));
-      f.middleBackward[p][v] = static_cast<std::uint8_t>(Passage(f.backwardOffset[2], p, v));
+      f.middleForward[p][v] = static_cast<std::uint8_t>(Passage(s.forwardOffset[2], p, v));
+      f.middleBackward[p][v] = static_cast<std::uint8_t>(Passage(s.backwardOffset[2], p, v));
     }
   }
   std::memset(f.coreBuilt, false, sizeof f.coreBuilt);
@@ -167,45 +187,42 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
   f.runLoopText = 0;
 }
 
-// The row of the slow part of the signal path for the middle wheel at middle,
-// the left wheel at left and the greek wheel where it stands.
-const std::uint8_t* CoreRow(FastPath& f, const MachineState& m, Word middle, Word left) {
-  const int wheels = WheelsInPath(f);
-  const Word greek = wheels == 4 ? Mod26(m.position[4]) : Word{0};
-  if (f.coreGreek != greek) {
-    std::memset(f.coreBuilt, false, sizeof f.coreBuilt);
-    f.coreGreek = greek;
-  }
+// The row of the slow part of the signal path for slot 4 at fixed (0-25),
+// the left wheel at left and the middle wheel at middle (0-25).
+const std::uint8_t* CoreRow(FastPath& f, Word fixed, Word left, Word middle) {
+  const FastSettings& s = f.settings;
   left = Mod26(left);
-  if (!f.coreBuilt[left]) {
-    const Word pos[5] = {0, 0, 0, left, greek};
+  if (!f.coreBuilt[fixed][left]) {
+    const Word pos[5] = {0, 0, 0, left, fixed};
     std::uint8_t outer[26];
     for (Word x = 0; x < 26; ++x) {
       Word v = x;
-      for (int i = 3; i <= wheels; ++i) v = Passage(f.forwardOffset[i], pos[i], v);
-      v = Mod26(f.reflector[v]);
-      for (int i = wheels; i >= 3; --i) v = Passage(f.backwardOffset[i], pos[i], v);
+      for (int i = 3; i <= s.wheels; ++i) v = Passage(s.forwardOffset[i], pos[i], v);
+      v = s.reflectorTakesPart ? Passage(s.forwardOffset[4], fixed, v) : Mod26(s.reflector[v]);
+      for (int i = s.wheels; i >= 3; --i) v = Passage(s.backwardOffset[i], pos[i], v);
       outer[x] = static_cast<std::uint8_t>(v);
     }
     for (Word p = 0; p < 26; ++p) {
-      std::uint8_t* core = f.core[left][p];
+      std::uint8_t* core = f.core[fixed][left][p];
       for (Word x = 0; x < 26; ++x) core[x] = f.middleBackward[p][outer[f.middleForward[p][x]]];
       for (Word x = 26; x < 32; ++x) core[x] = x == kLineFeed ? kLineFeed : kOtherByte;
     }
-    f.coreBuilt[left] = true;
+    f.coreBuilt[fixed][left] = true;
   }
-  return f.core[left][middle];
+  return f.core[fixed][left][middle];
 }
 
 // One byte of a run: it is looked up and stored whatever it is; only the
 // steps decide what is kept, so there is no branch on the text.
-template <bool kLineEnds>
+template <int kMode>
 inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core, const unsigned char*& r,
                          const unsigned char*& at, char*& to) {
   const unsigned b = *at++;
   const char* pair = reinterpret_cast<const FastPath::Row*>(r)->exit[core[r[b]]];
-  if constexpr (kLineEnds) {
+  if constexpr (kMode == ModeOf(LineEnds::kCrLf)) {
     std::memcpy(to, pair, 2);
+  } else if constexpr (kMode == ModeOf(LineEnds::kLf)) {
+    *to = pair[steps.pick[b]];
   } else {
     *to = pair[0];
   }
@@ -219,11 +236,11 @@ inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core, const
 // test after each group; a group that went past the end of the run is done
 // again byte by byte, since its letters past the end need the next run's
 // slow wheels. The rows past the end are there, so it reads nothing outside.
-template <bool kLineEnds>
+template <int kMode>
 inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
                         const std::uint8_t* core, const unsigned char*& text,
                         const unsigned char* textEnd, char*& out) {
-  const ByteSteps& steps = kSteps.with[kLineEnds ? 1 : 0];
+  const ByteSteps& steps = kSteps.with[kMode];
   const unsigned char* r = reinterpret_cast<const unsigned char*>(row);
   const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
   const unsigned char* at = text;
@@ -233,7 +250,7 @@ inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
     const unsigned char* groupAt = at;
     char* groupTo = to;
 #pragma GCC unroll 16
-    for (int j = 0; j < kGroup; ++j) EncipherByte<kLineEnds>(steps, core, r, at, to);
+    for (int j = 0; j < kGroup; ++j) EncipherByte<kMode>(steps, core, r, at, to);
     if (r < stop) continue;
     if (r == stop) goto done;  // bytes after the last letter do not use the wheels
     r = groupRow;
@@ -242,7 +259,7 @@ inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
     break;
   }
   while (at < textEnd) {
-    EncipherByte<kLineEnds>(steps, core, r, at, to);
+    EncipherByte<kMode>(steps, core, r, at, to);
     if (r == stop) break;
   }
 done:
@@ -251,23 +268,25 @@ done:
   out = to;
 }
 
+// A line feed as lineEnds writes it.
+inline void WriteLineEnd(LineEnds lineEnds, char* out, std::size_t& k) {
+  if (lineEnds == LineEnds::kCrLf) out[k++] = '\r';
+  if (lineEnds != LineEnds::kNone) out[k++] = '\n';
+}
+
 // Positions outside 0-25 come only from outside the option language;
 // PressKey defines what happens then, and its first press brings the fast
 // wheel back. Takes bytes up to and including the next letter.
 void PressOneSlowly(MachineState& machine, const unsigned char* text, std::size_t& i,
-                    std::size_t count, char* out, std::size_t& k, bool lineEnds) {
+                    std::size_t count, char* out, std::size_t& k, LineEnds lineEnds) {
   while (i < count) {
     const unsigned char b = text[i++];
     const Word letter = kLetterOfByte.of[b];
     if (letter < 26) {
-      TraceLine unused{};
-      out[k++] = IndexLetter(PressKey(machine, unused, letter));
+      out[k++] = IndexLetter(PressKeyQuietly(machine, letter));
       return;
     }
-    if (lineEnds && b == '\n') {
-      out[k++] = '\r';
-      out[k++] = '\n';
-    }
+    if (b == '\n') WriteLineEnd(lineEnds, out, k);
   }
 }
 
@@ -275,17 +294,18 @@ void PressOneSlowly(MachineState& machine, const unsigned char* text, std::size_
 
 int StateOf(Word fast, Word middle, Word left) { return fast + 26 * middle + 676 * left; }
 
-void StartCycle(FastPath& f, Word greek) {
+void StartCycle(FastPath& f, Word fixed) {
   std::memset(f.rowOfState, 0xFF, sizeof f.rowOfState);
   f.cycleRows = 0;
   f.segments = 0;
-  f.cycleGreek = greek;
+  f.cycleFixed = fixed;
   f.cycleBuilt = true;
 }
 
 // A segment of rows from the wheels' positions as they stand, which have no
 // row yet, until a press brings them to positions that have one.
 void AddSegment(FastPath& f, const MachineState& m) {
+  const Word fixed = f.cycleFixed;
   Word fastAt = m.position[1], middle = m.position[2], left = m.position[3];
   int n = f.cycleRows;
   for (int state = StateOf(fastAt, middle, left); f.rowOfState[state] == kNoCycleRow;
@@ -299,11 +319,11 @@ void AddSegment(FastPath& f, const MachineState& m) {
     if (doubleStep) left = Mod26(left + 1u);
     if (moves) middle = Mod26(middle + 1u);
     fastAt = Mod26(fastAt + 1u);
-    const std::uint8_t* core = CoreRow(f, m, middle, left);
+    const std::uint8_t* core = CoreRow(f, fixed, left, middle);
     const FastPath::Row& wheel = f.rows[fastAt];
     for (Word x = 0; x < 26; ++x)
       row[x] = static_cast<std::uint8_t>(wheel.exit[core[wheel.entry['A' + x]]][0]);
-    row[kOtherByte] = 0;  // read for other bytes and never kept
+    row[kOtherByte] = '\n';  // read for other bytes and never kept; a line feed alone
     row[kCycleReturn] = '\r';
     row[kCycleAfterPress] = static_cast<std::uint8_t>(fastAt);
     row[kCycleAfterPress + 1] = static_cast<std::uint8_t>(middle);
@@ -328,10 +348,10 @@ std::size_t SegmentOf(const FastPath& f, std::size_t row) {
 // byte reads its entry of the row (whatever it is; only the steps decide
 // what is kept, so there is no branch on the text), and a letter moves on to
 // the next row.
-template <bool kLineEnds>
+template <int kMode>
 inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::size_t count,
                       char*& out) {
-  const WalkSteps& steps = kWalk.with[kLineEnds ? 1 : 0];
+  const WalkSteps& steps = kWalk.with[kMode];
   const std::uint8_t* r = row;
   char* to = out;
 #pragma GCC unroll 8
@@ -339,7 +359,7 @@ inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::
     const unsigned b = text[i];
     const char ch = static_cast<char>(r[steps.entry[b]]);
     to[0] = ch;
-    if constexpr (kLineEnds) to[1] = '\n';
+    if constexpr (kMode == ModeOf(LineEnds::kCrLf)) to[1] = '\n';
     to += steps.output[b];
     r += steps.row[b];
   }
@@ -349,7 +369,7 @@ inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::
 
 // The whole text through the table, from the row of the wheels' positions.
 std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const unsigned char* text,
-                            std::size_t count, char* out, bool lineEnds) {
+                            std::size_t count, char* out, LineEnds lineEnds) {
   std::size_t segment = SegmentOf(f, at);
   std::size_t lastRow = at;
   bool pressedAny = false;
@@ -362,10 +382,16 @@ std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const 
     const std::size_t room = f.segmentEnd[segment] - at;
     const std::size_t piece = count - i < room ? count - i : room;
     const std::uint8_t* row = f.cycle[at];
-    if (lineEnds) {
-      WalkCycle<true>(row, text + i, piece, to);
-    } else {
-      WalkCycle<false>(row, text + i, piece, to);
+    switch (lineEnds) {
+      case LineEnds::kNone:
+        WalkCycle<ModeOf(LineEnds::kNone)>(row, text + i, piece, to);
+        break;
+      case LineEnds::kCrLf:
+        WalkCycle<ModeOf(LineEnds::kCrLf)>(row, text + i, piece, to);
+        break;
+      case LineEnds::kLf:
+        WalkCycle<ModeOf(LineEnds::kLf)>(row, text + i, piece, to);
+        break;
     }
     const std::size_t pressed = static_cast<std::size_t>(row - f.cycle[at]) / kCycleRowBytes;
     // The last press on each letter of the fast wheel decides the step
@@ -396,15 +422,15 @@ std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const 
 std::uint16_t CycleRowFor(FastPath& f, const MachineState& m, std::size_t count) {
   const Word* pos = m.position;
   if (pos[1] >= 26 || pos[2] >= 26 || pos[3] >= 26) return kNoCycleRow;
-  const Word greek = WheelsInPath(f) == 4 ? Mod26(pos[4]) : Word{0};
+  const Word fixed = FixedOf(f.settings, m);
   const int state = StateOf(pos[1], pos[2], pos[3]);
-  const bool valid = f.cycleBuilt && f.cycleGreek == greek;
+  const bool valid = f.cycleBuilt && f.cycleFixed == fixed;
   if (valid && f.rowOfState[state] != kNoCycleRow) return f.rowOfState[state];
   if (!f.cycleAtOnce && f.runLoopText < kCycleAfter) {
     f.runLoopText += count;
     return kNoCycleRow;
   }
-  if (!valid) StartCycle(f, greek);
+  if (!valid) StartCycle(f, fixed);
   AddSegment(f, m);
   return f.rowOfState[state];
 }
@@ -440,11 +466,9 @@ struct Runs {
       length = f.middleAtNotch[nextMiddle] ? 1 : 1 + f.plainRun[fastAt == 25 ? 0 : fastAt + 1];
       if (length > 26) length = 26;
     }
-    // The greek wheel stands still through a text, so a core row once built
-    // stays right for it.
-    core = f.coreBuilt[Mod26(nextLeft)] && f.coreGreek == greek
-               ? f.core[Mod26(nextLeft)][nextMiddle]
-               : CoreRow(*fast, *machine, nextMiddle, nextLeft);
+    // Slot 4 stands still through a text.
+    core = f.coreBuilt[fixed][Mod26(nextLeft)] ? f.core[fixed][Mod26(nextLeft)][nextMiddle]
+                                               : CoreRow(*fast, fixed, nextLeft, nextMiddle);
   }
 
   // The first pressed presses of the run (at least one) were made; the slow
@@ -476,7 +500,7 @@ struct Runs {
   MachineState* machine;
   Word first;
   Word fastAt, middle, left;
-  Word greek = WheelsInPath(*fast) == 4 ? Mod26(machine->position[4]) : Word{0};
+  Word fixed = FixedOf(fast->settings, *machine);
   std::size_t presses = 0;
   std::size_t movedAt[26];
   bool moves = false;
@@ -484,6 +508,55 @@ struct Runs {
   std::size_t length = 0;
   const std::uint8_t* core = nullptr;
 };
+
+// ---- cog stepping ----
+
+// The positions of a cog machine through a text: every slot that can move
+// stands on a letter (0-25) before the loops take it. Cog stepping keeps no
+// step history.
+struct CogWheels {
+  CogWheels(FastPath& f, MachineState& m) : fast(&f), machine(&m) {
+    for (int i = 1; i <= 4; ++i) at[i] = Mod26(m.position[i]);
+  }
+  bool Moves(int slot) const { return slot <= fast->settings.lastCog; }
+  void Finish() {
+    for (int i = 1; i <= 4; ++i)
+      if (Moves(i)) machine->position[i] = at[i];
+  }
+  FastPath* fast;
+  MachineState* machine;
+  Word at[5];
+};
+
+inline Word Next26(Word p) { return p == 25 ? 0 : static_cast<Word>(p + 1); }
+
+// Press by press, as StepCogs steps: a table look-up for the fast wheel at
+// each end and one core row for the slots behind it.
+std::size_t EncipherCogByPress(FastPath& f, MachineState& m, const unsigned char* text,
+                               std::size_t count, char* out, LineEnds lineEnds) {
+  const FastSettings& s = f.settings;
+  CogWheels wheels(f, m);
+  Word* at = wheels.at;
+  const int last = s.lastCog;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char b = text[i];
+    if (kLetterOfByte.of[b] >= 26) {
+      if (b == '\n') WriteLineEnd(lineEnds, out, k);
+      continue;
+    }
+    for (int slot = 1; slot <= last; ++slot) {
+      const bool carries = Carries(s, slot, at[slot]);
+      at[slot] = Next26(at[slot]);
+      if (!carries) break;
+    }
+    const FastPath::Row& row = f.rows[at[1]];
+    const Word fixed = s.reflectorTakesPart ? at[4] : Word{0};
+    out[k++] = row.exit[CoreRow(f, fixed, at[3], at[2])[row.entry[b]]][0];
+  }
+  wheels.Finish();
+  return k;
+}
 
 // ---- the vector loop (x86-64 with AVX2) ----
 //
@@ -605,6 +678,13 @@ __attribute__((target("avx2"))) inline __m256i Fold(__m256i x) {
   return _mm256_min_epu8(x, _mm256_sub_epi8(x, _mm256_set1_epi8(26)));
 }
 
+// The passage through a wheel at lane positions p by its table t (the
+// wiring by contact: the contact a stator contact y reaches at position 0).
+__attribute__((target("avx2"))) inline __m256i Pass(const Table& t, __m256i p, __m256i v) {
+  const __m256i k26 = _mm256_set1_epi8(26);
+  return Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(t, Fold(_mm256_add_epi8(v, p))), k26), p));
+}
+
 // Letters [0, count) of a block through the machine, run by run, into cipher
 // (which needs room for count + 32 characters; letters must be readable, and
 // hold letter indices, up to count + 32).
@@ -614,7 +694,6 @@ __attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const st
   const FastPath& f = *runs.fast;
   const Table entry = LoadTable(f.laneEntry), forward = LoadTable(f.laneForward);
   const Table backward = LoadTable(f.laneBackward), exit = LoadTable(f.laneExit);
-  const __m256i k26 = _mm256_set1_epi8(26);
   for (std::size_t k = 0; k < count;) {
     runs.Next();
     const std::size_t take = count - k < runs.length ? count - k : runs.length;
@@ -622,14 +701,100 @@ __attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const st
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[runs.fastAt]));
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
     __m256i v = Look(entry, x);
-    v = Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(forward, Fold(_mm256_add_epi8(v, p))), k26), p));
+    v = Pass(forward, p, v);
     v = Look(LoadTable(runs.core), v);
-    v = Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(backward, Fold(_mm256_add_epi8(v, p))), k26), p));
+    v = Pass(backward, p, v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
     runs.Pressed(take);
     k += take;
   }
   through = runs;
+}
+
+// Running sums of 32 bytes (each 0 or 1), lane by lane.
+__attribute__((target("avx2"))) inline __m256i RunningSum(__m256i x) {
+  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 1));
+  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 2));
+  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 8));
+  // The lower half's total onto every byte of the upper half.
+  const __m256i total = _mm256_shuffle_epi8(x, _mm256_set1_epi8(15));
+  return _mm256_add_epi8(x, _mm256_permute2x128_si256(total, total, 0x08));
+}
+
+// p + sum, for p in 0-25 and sum in 0-32, folded into 0-25.
+__attribute__((target("avx2"))) inline __m256i AddFolded(Word p, __m256i sum) {
+  return Fold(Fold(_mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(p)), sum)));
+}
+
+// How many of the lanes carry (0xFF).
+__attribute__((target("avx2,popcnt"))) inline unsigned Moves(__m256i carry, std::uint32_t lanes) {
+  return static_cast<unsigned>(
+      __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(carry)) & lanes));
+}
+
+// Letters [0, count) of a block through a cog machine, 32 presses at a
+// time, into cipher (as for the lever machines above). A lane's press moves
+// the fast wheel; it moves the middle wheel where the fast one stood on a
+// turnover letter before it, the left wheel where the middle one also did,
+// and so on: the slots' positions in the lanes are their positions before
+// the presses plus running sums of those moves.
+__attribute__((target("avx2,popcnt"))) void EncipherLetterBlock(CogWheels& through,
+                                                                const std::uint8_t* letters,
+                                                                std::size_t count, char* cipher) {
+  CogWheels wheels = through;
+  Word* at = wheels.at;
+  const FastPath& f = *wheels.fast;
+  const bool movesSlot4 = wheels.Moves(4);
+  const Table entry = LoadTable(f.laneEntry), exit = LoadTable(f.laneExit);
+  const Table forward1 = LoadTable(f.laneForward), backward1 = LoadTable(f.laneBackward);
+  const Table forward2 = LoadTable(f.laneMiddleForward);
+  const Table backward2 = LoadTable(f.laneMiddleBackward);
+  const Table forward3 = LoadTable(f.laneLeftForward);
+  const Table backward3 = LoadTable(f.laneLeftBackward);
+  const Table reflector = LoadTable(f.laneReflector);
+  const Table turnover1 = LoadTable(f.laneTurnover[1]), turnover2 = LoadTable(f.laneTurnover[2]);
+  const Table turnover3 = LoadTable(f.laneTurnover[3]);
+  const __m256i one = _mm256_set1_epi8(1);
+  for (std::size_t k = 0; k < count; k += kLanes) {
+    const std::size_t take = count - k < kLanes ? count - k : kLanes;
+    const std::uint32_t lanes = take == kLanes ? ~0u : (1u << take) - 1;
+    const __m256i fastAfter =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[at[1]]));
+    const __m256i fastBefore = _mm256_load_si256(
+        reinterpret_cast<const __m256i*>(kLanePositions.from[at[1] == 0 ? 25 : at[1] - 1]));
+    const __m256i carry1 = Look(turnover1, fastBefore);
+    const __m256i sum1 = RunningSum(_mm256_and_si256(carry1, one));
+    const __m256i middleAfter = AddFolded(at[2], sum1);
+    const __m256i middleBefore = AddFolded(at[2], _mm256_add_epi8(sum1, carry1));  // carry1: -1
+    const __m256i carry2 = _mm256_and_si256(carry1, Look(turnover2, middleBefore));
+    const __m256i sum2 = RunningSum(_mm256_and_si256(carry2, one));
+    const __m256i leftAfter = AddFolded(at[3], sum2);
+    const __m256i leftBefore = AddFolded(at[3], _mm256_add_epi8(sum2, carry2));
+    __m256i carry3 = _mm256_setzero_si256();
+    __m256i slot4 = _mm256_setzero_si256();
+    if (f.settings.reflectorTakesPart) {
+      if (movesSlot4) carry3 = _mm256_and_si256(carry2, Look(turnover3, leftBefore));
+      slot4 = AddFolded(at[4], RunningSum(_mm256_and_si256(carry3, one)));
+    }
+
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
+    __m256i v = Look(entry, x);
+    v = Pass(forward1, fastAfter, v);
+    v = Pass(forward2, middleAfter, v);
+    v = Pass(forward3, leftAfter, v);
+    v = Pass(reflector, slot4, v);
+    v = Pass(backward3, leftAfter, v);
+    v = Pass(backward2, middleAfter, v);
+    v = Pass(backward1, fastAfter, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
+
+    at[1] = Mod26(at[1] + static_cast<unsigned>(take));
+    at[2] = Mod26(at[2] + Moves(carry1, lanes));
+    at[3] = Mod26(at[3] + Moves(carry2, lanes));
+    if (movesSlot4) at[4] = Mod26(at[4] + Moves(carry3, lanes));
+  }
+  through = wheels;
 }
 
 // A line of cipher (read from a block's cipher, which has room past its end)
@@ -646,70 +811,99 @@ __attribute__((target("avx2"))) inline void CopyLine(char* to, const char* from,
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
 }
 
-// The whole text, a block at a time.
-__attribute__((target("avx2"))) std::size_t EncipherByVector(FastPath& fast, MachineState& machine,
+// The whole text, a block at a time, with the wheels of Runs (lever
+// stepping) or CogWheels.
+template <class Wheels>
+__attribute__((target("avx2"))) std::size_t EncipherByVector(Wheels wheels,
                                                              const unsigned char* text,
                                                              std::size_t count, char* out,
-                                                             bool lineEnds) {
+                                                             LineEnds lineEnds) {
   alignas(32) std::uint8_t letters[kVectorBlock + kLanes];
   alignas(32) char cipher[kVectorBlock + kLanes];
   std::uint16_t lines[kVectorBlock];
-  Runs runs(fast, machine);
   char* to = out;
-  const char* outEnd = out + (lineEnds ? 2 * count : count);
+  const char* outEnd = out + (lineEnds == LineEnds::kCrLf ? 2 * count : count);
   for (std::size_t i = 0; i < count; i += kVectorBlock) {
     const std::size_t length = count - i < kVectorBlock ? count - i : kVectorBlock;
     std::size_t lineCount = 0;
-    const std::size_t n =
-        GatherLetters(text + i, length, letters, lineEnds ? lines : nullptr, lineCount);
+    const std::size_t n = GatherLetters(text + i, length, letters,
+                                        lineEnds != LineEnds::kNone ? lines : nullptr, lineCount);
     std::memset(letters + n, 0, kLanes);  // read by the last run's lanes past the text
-    EncipherLetterBlock(runs, letters, n, cipher);
+    EncipherLetterBlock(wheels, letters, n, cipher);
     std::memset(cipher + n, 0, kLanes);  // read by CopyLine past the last line
     std::size_t done = 0;
     for (std::size_t j = 0; j < lineCount; ++j) {
       CopyLine(to, cipher + done, lines[j] - done, outEnd);
       to += lines[j] - done;
-      to[0] = '\r';
-      to[1] = '\n';
-      to += 2;
+      if (lineEnds == LineEnds::kCrLf) *to++ = '\r';
+      *to++ = '\n';
       done = lines[j];
     }
     CopyLine(to, cipher + done, n - done, outEnd);
     to += n - done;
   }
-  runs.Finish();
+  wheels.Finish();
   return static_cast<std::size_t>(to - out);
 }
 
 #endif  // TROMLEX_VECTOR_LOOP
 
-// Machines whose mechanisms the tables above do not cover (the further
-// machines, the Uhr, a UKW-D in the M4) go key by key through the engine's
-// own path, without its trace.
+// A cog machine with a wheel in slot 4 (none is built so far) goes key by
+// key through the engine's own path, without its trace.
 std::size_t EncipherKeyByKey(MachineState& machine, const unsigned char* text, std::size_t count,
-                             char* out, bool lineEnds) {
+                             char* out, LineEnds lineEnds) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char b = text[i];
     const Word letter = kLetterOfByte.of[b];
     if (letter < 26) {
       out[k++] = IndexLetter(PressKeyQuietly(machine, letter));
-    } else if (lineEnds && b == '\n') {
-      out[k++] = '\r';
-      out[k++] = '\n';
+    } else if (b == '\n') {
+      WriteLineEnd(lineEnds, out, k);
     }
   }
   return k;
 }
 
+bool UseVectorLoop(const FastPath& fast) {
+#if TROMLEX_VECTOR_LOOP
+  return !fast.scalarOnly && HasVectorUnit();
+#else
+  (void)fast;
+  return false;
+#endif
+}
+
+std::size_t EncipherCog(FastPath& fast, MachineState& machine, const unsigned char* text,
+                        std::size_t count, char* out, LineEnds lineEnds) {
+  const FastSettings& s = fast.settings;
+  if (s.wheels != 3) return EncipherKeyByKey(machine, text, count, out, lineEnds);
+  std::size_t i = 0, k = 0;
+  // A slot off the letters comes back onto them when it first moves.
+  auto offTheLetters = [&] {
+    for (int slot = 1; slot <= s.lastCog; ++slot)
+      if (machine.position[slot] >= 26) return true;
+    return false;
+  };
+  while (i < count && offTheLetters()) PressOneSlowly(machine, text, i, count, out, k, lineEnds);
+  if (i == count) return k;
+#if TROMLEX_VECTOR_LOOP
+  if (UseVectorLoop(fast))
+    return k + EncipherByVector(CogWheels(fast, machine), text + i, count - i, out + k, lineEnds);
+#endif
+  return k + EncipherCogByPress(fast, machine, text + i, count - i, out + k, lineEnds);
+}
+
 }  // namespace
 
 std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned char* text,
-                         std::size_t count, char* out, bool lineEnds) {
+                         std::size_t count, char* out, LineEnds lineEnds) {
   if (count == 0) return 0;
-  if (!UsesSpecifiedMechanisms(machine))
-    return EncipherKeyByKey(machine, text, count, out, lineEnds);
-  if (!SameSettings(fast, machine)) BuildFromSettings(fast, machine);
+  FastSettings settings;
+  TakeSettings(machine, settings);
+  if (!fast.built || std::memcmp(&settings, &fast.settings, sizeof settings) != 0)
+    BuildFromSettings(fast, settings);
+  if (!IsLever(fast.settings)) return EncipherCog(fast, machine, text, count, out, lineEnds);
   Word* pos = machine.position;
   std::size_t i = 0, k = 0;
   // Once the fast and the middle wheel stand on letters, no press takes them
@@ -718,8 +912,8 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     PressOneSlowly(machine, text, i, count, out, k, lineEnds);
   if (i == count) return k;
 #if TROMLEX_VECTOR_LOOP
-  if (!fast.scalarOnly && HasVectorUnit())
-    return k + EncipherByVector(fast, machine, text + i, count - i, out + k, lineEnds);
+  if (UseVectorLoop(fast))
+    return k + EncipherByVector(Runs(fast, machine), text + i, count - i, out + k, lineEnds);
 #endif
   const std::uint16_t cycleRow = CycleRowFor(fast, machine, count - i);
   if (cycleRow != kNoCycleRow)
@@ -732,10 +926,19 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     const FastPath::Row* row = start;
     const unsigned char* at = text + i;
     char* to = out + k;
-    if (lineEnds) {
-      EncipherRun<true>(row, start + runs.length, runs.core, at, text + count, to);
-    } else {
-      EncipherRun<false>(row, start + runs.length, runs.core, at, text + count, to);
+    switch (lineEnds) {
+      case LineEnds::kNone:
+        EncipherRun<ModeOf(LineEnds::kNone)>(row, start + runs.length, runs.core, at, text + count,
+                                             to);
+        break;
+      case LineEnds::kCrLf:
+        EncipherRun<ModeOf(LineEnds::kCrLf)>(row, start + runs.length, runs.core, at, text + count,
+                                             to);
+        break;
+      case LineEnds::kLf:
+        EncipherRun<ModeOf(LineEnds::kLf)>(row, start + runs.length, runs.core, at, text + count,
+                                           to);
+        break;
     }
     i = static_cast<std::size_t>(at - text);
     k = static_cast<std::size_t>(to - out);
@@ -753,7 +956,7 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
   while (count > 0) {
     const std::size_t n = count < sizeof text ? count : sizeof text;
     for (std::size_t j = 0; j < n; ++j) text[j] = static_cast<unsigned char>('A' + letters[j] % 26);
-    EncipherText(fast, machine, text, n, out, false);
+    EncipherText(fast, machine, text, n, out, LineEnds::kNone);
     letters += n;
     out += n;
     count -= n;

@@ -21,9 +21,17 @@ using test::MachineSetup;
 using test::MakeMachine;
 
 // How a test hands its input to the fast path.
-enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds };
+enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds, kTextWithLineFeeds };
 
-bool IsText(Way way) { return way == Way::kText || way == Way::kTextWithoutLineEnds; }
+bool IsText(Way way) {
+  return way == Way::kText || way == Way::kTextWithoutLineEnds || way == Way::kTextWithLineFeeds;
+}
+
+LineEnds LineEndsOf(Way way) {
+  return way == Way::kText                ? LineEnds::kCrLf
+         : way == Way::kTextWithLineFeeds ? LineEnds::kLf
+                                          : LineEnds::kNone;
+}
 
 // Which loop of the fast path takes the text: the run loop (which hands over
 // to the cycle table only after kCycleAfter bytes), the cycle table from the
@@ -46,14 +54,15 @@ struct Twins {
 
   // Letter indices for the letter ways, source bytes for the text ways.
   void Type(const std::vector<std::uint8_t>& input, Way way) {
-    const bool lineEnds = way == Way::kText;
+    const LineEnds lineEnds = LineEndsOf(way);
     std::string expected;
     TraceLine trace{};
     for (std::uint8_t x : input) {
       Word letter = x;
       if (IsText(way)) {
         const int upper = x >= 'a' && x <= 'z' ? x - ('a' - 'A') : x;
-        if (lineEnds && x == '\n') expected += "\r\n";
+        if (x == '\n')
+          expected += lineEnds == LineEnds::kCrLf ? "\r\n" : lineEnds == LineEnds::kLf ? "\n" : "";
         if (upper < 'A' || upper > 'Z') continue;
         letter = static_cast<Word>(upper - 'A');
       }
@@ -64,7 +73,7 @@ struct Twins {
     }
     // Exactly the room the fast path may use, so that the sanitizers see
     // any write beyond it.
-    std::vector<char> out(input.size() * (lineEnds ? 2 : 1));
+    std::vector<char> out(input.size() * (lineEnds == LineEnds::kCrLf ? 2 : 1));
     std::string got;
     switch (way) {
       case Way::kOneByOne:
@@ -76,6 +85,7 @@ struct Twins {
         break;
       case Way::kText:
       case Way::kTextWithoutLineEnds:
+      case Way::kTextWithLineFeeds:
         got.assign(out.data(),
                    EncipherText(path, fast, input.data(), input.size(), out.data(), lineEnds));
         break;
@@ -174,8 +184,9 @@ std::vector<std::uint8_t> RandomInput(std::mt19937& rng, std::size_t count, Way 
 // Chunks of every size from 0 to beyond a full turn of the fast wheel, so
 // runs start and end at and around every notch, handed over every way.
 void TypeInChunks(Twins& t, std::mt19937& rng, int chunks) {
-  const Way kWays[] = {Way::kOneByOne, Way::kLetters, Way::kText, Way::kText,
-                       Way::kTextWithoutLineEnds};
+  const Way kWays[] = {
+      Way::kOneByOne,         Way::kLetters, Way::kText, Way::kText, Way::kTextWithoutLineEnds,
+      Way::kTextWithLineFeeds};
   for (int c = 0; c < chunks && !testing::Test::HasFatalFailure(); ++c) {
     const Way way = kWays[rng() % std::size(kWays)];
     const std::size_t size = rng() % 4 == 0 ? rng() % 3 : rng() % (IsText(way) ? 300 : 90);
