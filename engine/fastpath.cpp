@@ -183,6 +183,7 @@ void BuildFromSettings(FastPath& f, const FastSettings& settings) {
     }
   }
   std::memset(f.coreBuilt, false, sizeof f.coreBuilt);
+  std::memset(f.blockBuilt, false, sizeof f.blockBuilt);
   f.cycleBuilt = false;
   f.runLoopText = 0;
 }
@@ -509,6 +510,100 @@ struct Runs {
   const std::uint8_t* core = nullptr;
 };
 
+// The wheels of a lever machine 32 presses at a time (the vector loop, for
+// a fast wheel with several turnover letters). The left wheel's position
+// counts from its position before the text, which may lie outside 0-25
+// until it first moves, as with PressKey. The step history is written at the
+// end from the last blocks, which hold the last press on every letter of
+// the fast wheel.
+struct LeverBlocks {
+  LeverBlocks(FastPath& f, MachineState& m)
+      : fast(&f),
+        machine(&m),
+        fastAt(m.position[1]),
+        middle(m.position[2]),
+        leftBefore(m.position[3]) {
+    const FastSettings& s = f.settings;
+    const Word fixed = FixedOf(s, m);
+    const Word pos[5] = {0, 0, 0, 0, fixed};
+    for (Word x = 0; x < 32; ++x) {
+      Word v = x < 26 ? x : Word{0};
+      for (int i = 4; i <= s.wheels; ++i) v = Passage(s.forwardOffset[i], pos[i], v);
+      v = s.reflectorTakesPart ? Passage(s.forwardOffset[4], fixed, v) : Mod26(s.reflector[v]);
+      for (int i = s.wheels; i >= 4; --i) v = Passage(s.backwardOffset[i], pos[i], v);
+      outer[x] = static_cast<std::uint8_t>(v);
+    }
+  }
+
+  const FastPath::Block& BlockAt(Word fastPosition, Word middlePosition) {
+    FastPath& f = *fast;
+    FastPath::Block& block = f.blocks[fastPosition][middlePosition];
+    if (!f.blockBuilt[fastPosition][middlePosition]) {
+      Word p1 = fastPosition, p2 = middlePosition;
+      std::uint8_t left = 0;
+      block.moved = 0;
+      for (int i = 0; i < 32; ++i) {
+        // The step of PressKey.
+        const bool doubleStep = f.middleAtNotch[p2];
+        if (doubleStep) ++left;
+        if (f.carries[p1] || doubleStep) {
+          p2 = p2 == 25 ? 0 : static_cast<Word>(p2 + 1);
+          block.moved |= 1u << i;
+        }
+        p1 = p1 == 25 ? 0 : static_cast<Word>(p1 + 1);
+        block.middle[i] = static_cast<std::uint8_t>(p2);
+        block.leftSteps[i] = left;
+      }
+      f.blockBuilt[fastPosition][middlePosition] = true;
+    }
+    return block;
+  }
+
+  // take presses (1-32) of the block from the present positions were made.
+  void Pressed(const FastPath::Block& block, std::size_t take) {
+    Last& last = lasts[lastCount++ % kLasts];
+    last.fastAt = fastAt;
+    last.moved = block.moved;
+    last.take = static_cast<std::uint8_t>(take);
+    middle = block.middle[take - 1];
+    leftSteps += block.leftSteps[take - 1];
+    fastAt = Mod26(fastAt + static_cast<unsigned>(take));
+  }
+
+  Word Left() const { return leftSteps == 0 ? leftBefore : Mod26(leftBefore + leftSteps); }
+
+  void Finish() {
+    Word* pos = machine->position;
+    pos[1] = fastAt;
+    pos[2] = middle;
+    pos[3] = Left();
+    // The last blocks back to 26 presses, then forward in their order.
+    std::size_t first = lastCount, presses = 0;
+    while (first > 0 && lastCount - first < kLasts && presses < 26)
+      presses += lasts[--first % kLasts].take;
+    for (std::size_t b = first; b < lastCount; ++b) {
+      const Last& last = lasts[b % kLasts];
+      for (unsigned i = 0; i < last.take; ++i)
+        machine->stepHistory[(last.fastAt + i) % 26] = ((last.moved >> i) & 1u) != 0;
+    }
+  }
+
+  // Each block holds at least one press, so 26 of them hold 26 presses.
+  static constexpr std::size_t kLasts = 26;
+  struct Last {
+    Word fastAt;
+    std::uint32_t moved;
+    std::uint8_t take;
+  };
+  FastPath* fast;
+  MachineState* machine;
+  Word fastAt, middle, leftBefore;
+  std::size_t leftSteps = 0;
+  alignas(32) std::uint8_t outer[32];  // slot 4 and the reflector, there and back
+  Last lasts[kLasts];
+  std::size_t lastCount = 0;
+};
+
 // ---- cog stepping ----
 
 // The positions of a cog machine through a text: every slot that can move
@@ -709,6 +804,44 @@ __attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const st
     k += take;
   }
   through = runs;
+}
+
+// Letters [0, count) of a block of text through a lever machine, 32 presses
+// at a time, into cipher (as above): the fast wheel's lanes as in a run, the
+// middle and the left wheel's from the block of their positions.
+__attribute__((target("avx2"))) void EncipherLetterBlock(LeverBlocks& through,
+                                                         const std::uint8_t* letters,
+                                                         std::size_t count, char* cipher) {
+  LeverBlocks& wheels = through;
+  const FastPath& f = *wheels.fast;
+  const Table entry = LoadTable(f.laneEntry), exit = LoadTable(f.laneExit);
+  const Table forward1 = LoadTable(f.laneForward), backward1 = LoadTable(f.laneBackward);
+  const Table forward2 = LoadTable(f.laneMiddleForward);
+  const Table backward2 = LoadTable(f.laneMiddleBackward);
+  const Table forward3 = LoadTable(f.laneLeftForward);
+  const Table backward3 = LoadTable(f.laneLeftBackward);
+  const Table outer = LoadTable(wheels.outer);
+  for (std::size_t k = 0; k < count; k += kLanes) {
+    const std::size_t take = count - k < kLanes ? count - k : kLanes;
+    const FastPath::Block& block = wheels.BlockAt(wheels.fastAt, wheels.middle);
+    const __m256i fastAfter =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[wheels.fastAt]));
+    const __m256i middleAfter = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.middle));
+    const __m256i leftAfter = Fold(Fold(
+        _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(Mod26(wheels.Left()))),
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(block.leftSteps)))));
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
+    __m256i v = Look(entry, x);
+    v = Pass(forward1, fastAfter, v);
+    v = Pass(forward2, middleAfter, v);
+    v = Pass(forward3, leftAfter, v);
+    v = Look(outer, v);
+    v = Pass(backward3, leftAfter, v);
+    v = Pass(backward2, middleAfter, v);
+    v = Pass(backward1, fastAfter, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
+    wheels.Pressed(block, take);
+  }
 }
 
 // Running sums of 32 bytes (each 0 or 1), lane by lane.
@@ -912,8 +1045,16 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     PressOneSlowly(machine, text, i, count, out, k, lineEnds);
   if (i == count) return k;
 #if TROMLEX_VECTOR_LOOP
-  if (UseVectorLoop(fast))
+  // Runs of the fast wheel alone are long where it carries at one letter
+  // (or two); with more, they are short, and the loop takes 32 presses at a
+  // time whatever they move.
+  if (UseVectorLoop(fast)) {
+    if (__builtin_popcount(fast.settings.turnovers[1] & 0x3FFFFFFu) > 2) {
+      LeverBlocks blocks(fast, machine);
+      return k + EncipherByVector<LeverBlocks&>(blocks, text + i, count - i, out + k, lineEnds);
+    }
     return k + EncipherByVector(Runs(fast, machine), text + i, count - i, out + k, lineEnds);
+  }
 #endif
   const std::uint16_t cycleRow = CycleRowFor(fast, machine, count - i);
   if (cycleRow != kNoCycleRow)

@@ -106,6 +106,20 @@ struct FastPath {
   std::uint8_t laneReflector[32];
   std::uint8_t laneTurnover[4][32];
 
+  // The vector loop's lever stepping where the fast wheel carries at
+  // several letters (runs of the fast wheel alone are then short): 32
+  // presses at a time, by the fast and the middle wheel's positions before
+  // them (which decide alone how both move): the middle wheel's position
+  // after each press, how often the left wheel moved up to it, and which
+  // presses moved the middle wheel. Built as they are first met.
+  struct alignas(32) Block {
+    std::uint8_t middle[32];
+    std::uint8_t leftSteps[32];
+    std::uint32_t moved;
+  };
+  bool blockBuilt[26][26];
+  Block blocks[26][26];
+
   // No vector loop, as on a processor without one (tests and benchmarks).
   bool scalarOnly;
 
