@@ -1,6 +1,6 @@
 #include "engine/fastpath.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "engine/signal_path.h"
 
 #include <algorithm>

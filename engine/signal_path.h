@@ -5,7 +5,7 @@
 // need not lie in 0-25).
 #pragma once
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 
 namespace tromlex {
 
