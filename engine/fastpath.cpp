@@ -159,9 +159,8 @@ void BuildFromSettings(FastPath& f, const FastSettings& settings) {
       row.exit[x][1] = '\n';
     }
   }
-  for (Word x = 0; x < 32; ++x) {
-    const Word c = x < 26 ? x : Word{0};
-    f.laneEntry[x] = static_cast<std::uint8_t>(s.pathIn[c]);
+  for (Word x = 0; x < 64; ++x) {
+    const Word c = x % 26;
     f.laneForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[1][c]));
     f.laneBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[1][c]));
     f.laneMiddleForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[2][c]));
@@ -172,6 +171,10 @@ void BuildFromSettings(FastPath& f, const FastSettings& settings) {
     // fixed reflector is its wiring.
     f.laneReflector[x] = static_cast<std::uint8_t>(
         s.reflectorTakesPart ? Mod26(c + s.forwardOffset[4][c]) : Mod26(s.reflector[c]));
+  }
+  for (Word x = 0; x < 32; ++x) {
+    const Word c = x < 26 ? x : Word{0};
+    f.laneEntry[x] = static_cast<std::uint8_t>(s.pathIn[c]);
     f.laneExit[x] = static_cast<std::uint8_t>(IndexLetter(s.pathOut[c]));
     for (int slot = 1; slot <= 3; ++slot)
       f.laneTurnover[slot][x] = x < 26 && Carries(s, slot, x) ? 0xFF : 0;
@@ -510,18 +513,17 @@ struct Runs {
   const std::uint8_t* core = nullptr;
 };
 
-// The wheels of a lever machine 32 presses at a time (the vector loop, for
-// a fast wheel with several turnover letters). The left wheel's position
-// counts from its position before the text, which may lie outside 0-25
-// until it first moves, as with PressKey. The step history is written at the
-// end from the last blocks, which hold the last press on every letter of
-// the fast wheel.
+// The wheels of a lever machine 32 presses at a time (the vector loop). The
+// blocks follow one another by their next, so the positions of a text cost
+// one read per 32 presses. The left wheel's position counts from its
+// position before the text, which may lie outside 0-25 until it first
+// moves, as with PressKey. The step history is written at the end from the
+// last blocks, which hold the last press on every letter of the fast wheel.
 struct LeverBlocks {
   LeverBlocks(FastPath& f, MachineState& m)
       : fast(&f),
         machine(&m),
-        fastAt(m.position[1]),
-        middle(m.position[2]),
+        at(static_cast<Word>(26 * m.position[1] + m.position[2])),
         leftBefore(m.position[3]) {
     const FastSettings& s = f.settings;
     const Word fixed = FixedOf(s, m);
@@ -535,11 +537,12 @@ struct LeverBlocks {
     }
   }
 
-  const FastPath::Block& BlockAt(Word fastPosition, Word middlePosition) {
+  // The block from the present positions.
+  const FastPath::Block& Block() {
     FastPath& f = *fast;
-    FastPath::Block& block = f.blocks[fastPosition][middlePosition];
-    if (!f.blockBuilt[fastPosition][middlePosition]) {
-      Word p1 = fastPosition, p2 = middlePosition;
+    FastPath::Block& block = f.blocks[at];
+    if (!f.blockBuilt[at]) {
+      Word p1 = FastAt(), p2 = static_cast<Word>(at % 26);
       std::uint8_t left = 0;
       block.moved = 0;
       for (int i = 0; i < 32; ++i) {
@@ -554,28 +557,31 @@ struct LeverBlocks {
         block.middle[i] = static_cast<std::uint8_t>(p2);
         block.leftSteps[i] = left;
       }
-      f.blockBuilt[fastPosition][middlePosition] = true;
+      block.next = static_cast<std::uint16_t>(26 * p1 + p2);
+      f.blockBuilt[at] = true;
     }
     return block;
   }
 
+  Word FastAt() const { return static_cast<Word>(at / 26); }
+
   // take presses (1-32) of the block from the present positions were made.
   void Pressed(const FastPath::Block& block, std::size_t take) {
     Last& last = lasts[lastCount++ % kLasts];
-    last.fastAt = fastAt;
-    last.moved = block.moved;
+    last.at = at;
     last.take = static_cast<std::uint8_t>(take);
-    middle = block.middle[take - 1];
     leftSteps += block.leftSteps[take - 1];
-    fastAt = Mod26(fastAt + static_cast<unsigned>(take));
+    at = take == 32 ? block.next
+                    : static_cast<Word>(26 * Mod26(FastAt() + static_cast<unsigned>(take)) +
+                                        block.middle[take - 1]);
   }
 
   Word Left() const { return leftSteps == 0 ? leftBefore : Mod26(leftBefore + leftSteps); }
 
   void Finish() {
     Word* pos = machine->position;
-    pos[1] = fastAt;
-    pos[2] = middle;
+    pos[1] = FastAt();
+    pos[2] = static_cast<Word>(at % 26);
     pos[3] = Left();
     // The last blocks back to 26 presses, then forward in their order.
     std::size_t first = lastCount, presses = 0;
@@ -583,21 +589,22 @@ struct LeverBlocks {
       presses += lasts[--first % kLasts].take;
     for (std::size_t b = first; b < lastCount; ++b) {
       const Last& last = lasts[b % kLasts];
+      const std::uint32_t moved = fast->blocks[last.at].moved;
       for (unsigned i = 0; i < last.take; ++i)
-        machine->stepHistory[(last.fastAt + i) % 26] = ((last.moved >> i) & 1u) != 0;
+        machine->stepHistory[(last.at / 26 + i) % 26] = ((moved >> i) & 1u) != 0;
     }
   }
 
   // Each block holds at least one press, so 26 of them hold 26 presses.
   static constexpr std::size_t kLasts = 26;
   struct Last {
-    Word fastAt;
-    std::uint32_t moved;
+    Word at;
     std::uint8_t take;
   };
   FastPath* fast;
   MachineState* machine;
-  Word fastAt, middle, leftBefore;
+  Word at;  // 26 * fast + middle position
+  Word leftBefore;
   std::size_t leftSteps = 0;
   alignas(32) std::uint8_t outer[32];  // slot 4 and the reflector, there and back
   Last lasts[kLasts];
@@ -701,282 +708,39 @@ bool HasVectorUnit() {
   return has;
 }
 
-// Letter indices of the letters of text, packed, into letters (which needs
-// room for length + 8); with lines, the number of letters before each line
-// feed. Returns the number of letters.
-__attribute__((target("avx2,popcnt"))) std::size_t GatherLetters(const unsigned char* text,
-                                                                 std::size_t length,
-                                                                 std::uint8_t* letters,
-                                                                 std::uint16_t* lines,
-                                                                 std::size_t& lineCount) {
-  std::size_t n = 0, i = 0;
-  const __m256i k20 = _mm256_set1_epi8(0x20), kA = _mm256_set1_epi8('a');
-  const __m256i k25 = _mm256_set1_epi8(25), kLf = _mm256_set1_epi8('\n');
-  const __m128i kUpperHalf = _mm_set_epi64x(0x0808080808080808, 0);
-  for (; i + kLanes <= length; i += kLanes) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    // Letters of both cases fold to 0-25; everything else lands above.
-    const __m256i index = _mm256_sub_epi8(_mm256_or_si256(bytes, k20), kA);
-    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(index, k25), index);
-    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLetter));
-    if (lines != nullptr) {
-      auto feeds = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, kLf)));
-      while (feeds != 0) {
-        const int at = __builtin_ctz(feeds);
-        feeds &= feeds - 1;
-        lines[lineCount++] =
-            static_cast<std::uint16_t>(n + __builtin_popcount(mask & ((1u << at) - 1)));
-      }
-    }
-    for (int half = 0; half < 2; ++half) {
-      const __m128i part =
-          half == 0 ? _mm256_castsi256_si128(index) : _mm256_extracti128_si256(index, 1);
-      const unsigned low = (mask >> (16 * half)) & 0xFF, high = (mask >> (16 * half + 8)) & 0xFF;
-      std::int64_t lowIndex, highIndex;
-      std::memcpy(&lowIndex, kPack.index[low], 8);
-      std::memcpy(&highIndex, kPack.index[high], 8);
-      const __m128i packed =
-          _mm_shuffle_epi8(part, _mm_add_epi8(_mm_set_epi64x(highIndex, lowIndex), kUpperHalf));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(letters + n), packed);
-      n += kPack.count[low];
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(letters + n), _mm_unpackhi_epi64(packed, packed));
-      n += kPack.count[high];
-    }
-  }
-  for (; i < length; ++i) {
-    const unsigned b = text[i];
-    if (lines != nullptr && b == '\n') lines[lineCount++] = static_cast<std::uint16_t>(n);
-    letters[n] = kLetterOfByte.of[b];
-    n += kLetterOfByte.of[b] < 26 ? 1 : 0;
-  }
-  return n;
+bool HasWideVectorUnit() {
+  static const bool has =
+      HasVectorUnit() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2");
+  return has;
 }
 
-// A table of 32 bytes in both halves of two registers, for Look.
-struct Table {
-  __m256i low, high;
-};
+#define TROMLEX_VECTOR_TARGET __attribute__((target("avx2,popcnt")))
+#define TROMLEX_VECTOR_VBMI 0
+namespace avx2 {
+#include "engine/fastpath_vector.inc"
+}  // namespace avx2
+#undef TROMLEX_VECTOR_TARGET
+#undef TROMLEX_VECTOR_VBMI
 
-__attribute__((target("avx2"))) inline Table LoadTable(const std::uint8_t* t) {
-  return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t))),
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)))};
-}
+#define TROMLEX_VECTOR_TARGET \
+  __attribute__((target("avx2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
+#define TROMLEX_VECTOR_VBMI 1
+namespace vbmi {
+#include "engine/fastpath_vector.inc"
+}  // namespace vbmi
+#undef TROMLEX_VECTOR_TARGET
+#undef TROMLEX_VECTOR_VBMI
 
-// Entry x (0-31) of the table in every lane.
-__attribute__((target("avx2"))) inline __m256i Look(const Table& t, __m256i x) {
-  const __m256i upper = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(15));
-  return _mm256_blendv_epi8(_mm256_shuffle_epi8(t.low, x), _mm256_shuffle_epi8(t.high, x), upper);
-}
-
-// x mod 26 for x below 52.
-__attribute__((target("avx2"))) inline __m256i Fold(__m256i x) {
-  return _mm256_min_epu8(x, _mm256_sub_epi8(x, _mm256_set1_epi8(26)));
-}
-
-// The passage through a wheel at lane positions p by its table t (the
-// wiring by contact: the contact a stator contact y reaches at position 0).
-__attribute__((target("avx2"))) inline __m256i Pass(const Table& t, __m256i p, __m256i v) {
-  const __m256i k26 = _mm256_set1_epi8(26);
-  return Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(t, Fold(_mm256_add_epi8(v, p))), k26), p));
-}
-
-// Letters [0, count) of a block through the machine, run by run, into cipher
-// (which needs room for count + 32 characters; letters must be readable, and
-// hold letter indices, up to count + 32).
-__attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const std::uint8_t* letters,
-                                                         std::size_t count, char* cipher) {
-  Runs runs = through;  // a copy the compiler may keep in registers
-  const FastPath& f = *runs.fast;
-  const Table entry = LoadTable(f.laneEntry), forward = LoadTable(f.laneForward);
-  const Table backward = LoadTable(f.laneBackward), exit = LoadTable(f.laneExit);
-  for (std::size_t k = 0; k < count;) {
-    runs.Next();
-    const std::size_t take = count - k < runs.length ? count - k : runs.length;
-    const __m256i p =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[runs.fastAt]));
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
-    __m256i v = Look(entry, x);
-    v = Pass(forward, p, v);
-    v = Look(LoadTable(runs.core), v);
-    v = Pass(backward, p, v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
-    runs.Pressed(take);
-    k += take;
-  }
-  through = runs;
-}
-
-// Letters [0, count) of a block of text through a lever machine, 32 presses
-// at a time, into cipher (as above): the fast wheel's lanes as in a run, the
-// middle and the left wheel's from the block of their positions.
-__attribute__((target("avx2"))) void EncipherLetterBlock(LeverBlocks& through,
-                                                         const std::uint8_t* letters,
-                                                         std::size_t count, char* cipher) {
-  LeverBlocks& wheels = through;
-  const FastPath& f = *wheels.fast;
-  const Table entry = LoadTable(f.laneEntry), exit = LoadTable(f.laneExit);
-  const Table forward1 = LoadTable(f.laneForward), backward1 = LoadTable(f.laneBackward);
-  const Table forward2 = LoadTable(f.laneMiddleForward);
-  const Table backward2 = LoadTable(f.laneMiddleBackward);
-  const Table forward3 = LoadTable(f.laneLeftForward);
-  const Table backward3 = LoadTable(f.laneLeftBackward);
-  const Table outer = LoadTable(wheels.outer);
-  for (std::size_t k = 0; k < count; k += kLanes) {
-    const std::size_t take = count - k < kLanes ? count - k : kLanes;
-    const FastPath::Block& block = wheels.BlockAt(wheels.fastAt, wheels.middle);
-    const __m256i fastAfter =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[wheels.fastAt]));
-    const __m256i middleAfter = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.middle));
-    const __m256i leftAfter = Fold(Fold(
-        _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(Mod26(wheels.Left()))),
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(block.leftSteps)))));
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
-    __m256i v = Look(entry, x);
-    v = Pass(forward1, fastAfter, v);
-    v = Pass(forward2, middleAfter, v);
-    v = Pass(forward3, leftAfter, v);
-    v = Look(outer, v);
-    v = Pass(backward3, leftAfter, v);
-    v = Pass(backward2, middleAfter, v);
-    v = Pass(backward1, fastAfter, v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
-    wheels.Pressed(block, take);
-  }
-}
-
-// Running sums of 32 bytes (each 0 or 1), lane by lane.
-__attribute__((target("avx2"))) inline __m256i RunningSum(__m256i x) {
-  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 1));
-  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 2));
-  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 4));
-  x = _mm256_add_epi8(x, _mm256_slli_si256(x, 8));
-  // The lower half's total onto every byte of the upper half.
-  const __m256i total = _mm256_shuffle_epi8(x, _mm256_set1_epi8(15));
-  return _mm256_add_epi8(x, _mm256_permute2x128_si256(total, total, 0x08));
-}
-
-// p + sum, for p in 0-25 and sum in 0-32, folded into 0-25.
-__attribute__((target("avx2"))) inline __m256i AddFolded(Word p, __m256i sum) {
-  return Fold(Fold(_mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(p)), sum)));
-}
-
-// How many of the lanes carry (0xFF).
-__attribute__((target("avx2,popcnt"))) inline unsigned Moves(__m256i carry, std::uint32_t lanes) {
-  return static_cast<unsigned>(
-      __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(carry)) & lanes));
-}
-
-// Letters [0, count) of a block through a cog machine, 32 presses at a
-// time, into cipher (as for the lever machines above). A lane's press moves
-// the fast wheel; it moves the middle wheel where the fast one stood on a
-// turnover letter before it, the left wheel where the middle one also did,
-// and so on: the slots' positions in the lanes are their positions before
-// the presses plus running sums of those moves.
-__attribute__((target("avx2,popcnt"))) void EncipherLetterBlock(CogWheels& through,
-                                                                const std::uint8_t* letters,
-                                                                std::size_t count, char* cipher) {
-  CogWheels wheels = through;
-  Word* at = wheels.at;
-  const FastPath& f = *wheels.fast;
-  const bool movesSlot4 = wheels.Moves(4);
-  const Table entry = LoadTable(f.laneEntry), exit = LoadTable(f.laneExit);
-  const Table forward1 = LoadTable(f.laneForward), backward1 = LoadTable(f.laneBackward);
-  const Table forward2 = LoadTable(f.laneMiddleForward);
-  const Table backward2 = LoadTable(f.laneMiddleBackward);
-  const Table forward3 = LoadTable(f.laneLeftForward);
-  const Table backward3 = LoadTable(f.laneLeftBackward);
-  const Table reflector = LoadTable(f.laneReflector);
-  const Table turnover1 = LoadTable(f.laneTurnover[1]), turnover2 = LoadTable(f.laneTurnover[2]);
-  const Table turnover3 = LoadTable(f.laneTurnover[3]);
-  const __m256i one = _mm256_set1_epi8(1);
-  for (std::size_t k = 0; k < count; k += kLanes) {
-    const std::size_t take = count - k < kLanes ? count - k : kLanes;
-    const std::uint32_t lanes = take == kLanes ? ~0u : (1u << take) - 1;
-    const __m256i fastAfter =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[at[1]]));
-    const __m256i fastBefore = _mm256_load_si256(
-        reinterpret_cast<const __m256i*>(kLanePositions.from[at[1] == 0 ? 25 : at[1] - 1]));
-    const __m256i carry1 = Look(turnover1, fastBefore);
-    const __m256i sum1 = RunningSum(_mm256_and_si256(carry1, one));
-    const __m256i middleAfter = AddFolded(at[2], sum1);
-    const __m256i middleBefore = AddFolded(at[2], _mm256_add_epi8(sum1, carry1));  // carry1: -1
-    const __m256i carry2 = _mm256_and_si256(carry1, Look(turnover2, middleBefore));
-    const __m256i sum2 = RunningSum(_mm256_and_si256(carry2, one));
-    const __m256i leftAfter = AddFolded(at[3], sum2);
-    const __m256i leftBefore = AddFolded(at[3], _mm256_add_epi8(sum2, carry2));
-    __m256i carry3 = _mm256_setzero_si256();
-    __m256i slot4 = _mm256_setzero_si256();
-    if (f.settings.reflectorTakesPart) {
-      if (movesSlot4) carry3 = _mm256_and_si256(carry2, Look(turnover3, leftBefore));
-      slot4 = AddFolded(at[4], RunningSum(_mm256_and_si256(carry3, one)));
-    }
-
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
-    __m256i v = Look(entry, x);
-    v = Pass(forward1, fastAfter, v);
-    v = Pass(forward2, middleAfter, v);
-    v = Pass(forward3, leftAfter, v);
-    v = Pass(reflector, slot4, v);
-    v = Pass(backward3, leftAfter, v);
-    v = Pass(backward2, middleAfter, v);
-    v = Pass(backward1, fastAfter, v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
-
-    at[1] = Mod26(at[1] + static_cast<unsigned>(take));
-    at[2] = Mod26(at[2] + Moves(carry1, lanes));
-    at[3] = Mod26(at[3] + Moves(carry2, lanes));
-    if (movesSlot4) at[4] = Mod26(at[4] + Moves(carry3, lanes));
-  }
-  through = wheels;
-}
-
-// A line of cipher (read from a block's cipher, which has room past its end)
-// into the output, 32 bytes at a time where the output has room for what
-// that writes past the line; what it writes there is written over next.
-__attribute__((target("avx2"))) inline void CopyLine(char* to, const char* from, std::size_t length,
-                                                     const char* outEnd) {
-  if (static_cast<std::size_t>(outEnd - to) < length + kLanes) {
-    std::memcpy(to, from, length);
-    return;
-  }
-  for (std::size_t i = 0; i < length; i += kLanes)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
-}
-
-// The whole text, a block at a time, with the wheels of Runs (lever
-// stepping) or CogWheels.
+// The whole text through the vector loop of the widest instruction set the
+// processor has (and the FastPath allows).
 template <class Wheels>
-__attribute__((target("avx2"))) std::size_t EncipherByVector(Wheels wheels,
-                                                             const unsigned char* text,
-                                                             std::size_t count, char* out,
-                                                             LineEnds lineEnds) {
-  alignas(32) std::uint8_t letters[kVectorBlock + kLanes];
-  alignas(32) char cipher[kVectorBlock + kLanes];
-  std::uint16_t lines[kVectorBlock];
-  char* to = out;
-  const char* outEnd = out + (lineEnds == LineEnds::kCrLf ? 2 * count : count);
-  for (std::size_t i = 0; i < count; i += kVectorBlock) {
-    const std::size_t length = count - i < kVectorBlock ? count - i : kVectorBlock;
-    std::size_t lineCount = 0;
-    const std::size_t n = GatherLetters(text + i, length, letters,
-                                        lineEnds != LineEnds::kNone ? lines : nullptr, lineCount);
-    std::memset(letters + n, 0, kLanes);  // read by the last run's lanes past the text
-    EncipherLetterBlock(wheels, letters, n, cipher);
-    std::memset(cipher + n, 0, kLanes);  // read by CopyLine past the last line
-    std::size_t done = 0;
-    for (std::size_t j = 0; j < lineCount; ++j) {
-      CopyLine(to, cipher + done, lines[j] - done, outEnd);
-      to += lines[j] - done;
-      if (lineEnds == LineEnds::kCrLf) *to++ = '\r';
-      *to++ = '\n';
-      done = lines[j];
-    }
-    CopyLine(to, cipher + done, n - done, outEnd);
-    to += n - done;
-  }
-  wheels.Finish();
-  return static_cast<std::size_t>(to - out);
+std::size_t EncipherByVector(Wheels wheels, const unsigned char* text, std::size_t count, char* out,
+                             LineEnds lineEnds) {
+  if (!wheels.fast->narrowVectorOnly && HasWideVectorUnit())
+    return vbmi::EncipherByVector<Wheels>(wheels, text, count, out, lineEnds);
+  return avx2::EncipherByVector<Wheels>(wheels, text, count, out, lineEnds);
 }
 
 #endif  // TROMLEX_VECTOR_LOOP
@@ -1046,10 +810,12 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
   if (i == count) return k;
 #if TROMLEX_VECTOR_LOOP
   // Runs of the fast wheel alone are long where it carries at one letter
-  // (or two); with more, they are short, and the loop takes 32 presses at a
-  // time whatever they move.
+  // (or two); with more, they are short, and AVX2 takes 32 presses at a time
+  // whatever they move. With the byte permutes of AVX-512 the passages cost
+  // little, and 32 presses at a time are always faster.
   if (UseVectorLoop(fast)) {
-    if (__builtin_popcount(fast.settings.turnovers[1] & 0x3FFFFFFu) > 2) {
+    if ((!fast.narrowVectorOnly && HasWideVectorUnit()) ||
+        __builtin_popcount(fast.settings.turnovers[1] & 0x3FFFFFFu) > 2) {
       LeverBlocks blocks(fast, machine);
       return k + EncipherByVector<LeverBlocks&>(blocks, text + i, count - i, out + k, lineEnds);
     }
@@ -1107,6 +873,14 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
 bool VectorLoopAvailable() {
 #if TROMLEX_VECTOR_LOOP
   return HasVectorUnit();
+#else
+  return false;
+#endif
+}
+
+bool WideVectorLoopAvailable() {
+#if TROMLEX_VECTOR_LOOP
+  return HasWideVectorUnit();
 #else
   return false;
 #endif

@@ -84,8 +84,9 @@ struct FastPath {
   // plugboard or entry wheel by letter index; the fast wheel's wiring by
   // contact (the passage at position p is wiring[(x + p) mod 26] - p), both
   // ways; the output character by contact coming back.
-  std::uint8_t laneEntry[32], laneForward[32], laneBackward[32], laneExit[32];
-  std::uint8_t middleForward[26][26];  // by middle position: stator in -> stator out
+  std::uint8_t laneEntry[32], laneExit[32];
+  std::uint8_t laneForward[64], laneBackward[64];  // entry y is entry y mod 26
+  std::uint8_t middleForward[26][26];              // by middle position: stator in -> stator out
   std::uint8_t middleBackward[26][26];
 
   // The middle wheel, the left wheel, what stands in slot 4 (a greek wheel
@@ -101,27 +102,31 @@ struct FastPath {
   // both ways, as the fast wheel's above; the reflector in slot 4 one way
   // (it is its own way back); and the turnover letters of slots 1-3 (0xFF
   // where the wheel carries) by window letter.
-  std::uint8_t laneMiddleForward[32], laneMiddleBackward[32];
-  std::uint8_t laneLeftForward[32], laneLeftBackward[32];
-  std::uint8_t laneReflector[32];
+  std::uint8_t laneMiddleForward[64], laneMiddleBackward[64];
+  std::uint8_t laneLeftForward[64], laneLeftBackward[64];
+  std::uint8_t laneReflector[64];
   std::uint8_t laneTurnover[4][32];
 
-  // The vector loop's lever stepping where the fast wheel carries at
-  // several letters (runs of the fast wheel alone are then short): 32
-  // presses at a time, by the fast and the middle wheel's positions before
-  // them (which decide alone how both move): the middle wheel's position
-  // after each press, how often the left wheel moved up to it, and which
-  // presses moved the middle wheel. Built as they are first met.
+  // The vector loop's lever stepping, 32 presses at a time, by the fast
+  // and the middle wheel's positions before them (26 * fast + middle), which
+  // decide alone how both move: the middle wheel's position after each
+  // press, how often the left wheel moved up to it, which presses moved the
+  // middle wheel, and the block after the 32 presses. Built as they are
+  // first met.
   struct alignas(32) Block {
     std::uint8_t middle[32];
     std::uint8_t leftSteps[32];
     std::uint32_t moved;
+    std::uint16_t next;
   };
-  bool blockBuilt[26][26];
-  Block blocks[26][26];
+  bool blockBuilt[26 * 26];
+  Block blocks[26 * 26];
 
   // No vector loop, as on a processor without one (tests and benchmarks).
   bool scalarOnly;
+  // The AVX2 vector loop even where the processor has AVX-512's byte
+  // permutes (tests and benchmarks).
+  bool narrowVectorOnly;
 
   // The cycle table: one row per key press, in the order the presses come.
   // A segment of rows is the presses from some positions on until they reach
@@ -158,10 +163,11 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
 void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* letters,
                      std::size_t count, char* out);
 
-// Whether the vector loop runs on this processor (x86-64 with AVX2); where
-// it does not, a lever machine's text goes through the run loop and the
-// cycle table, a cog machine's through the press loop.
+// Whether the vector loop runs on this processor (x86-64 with AVX2), and
+// whether its AVX-512 form does (VBMI and VBMI2); where neither does, a lever machine's text goes
+// through the run loop and the cycle table, a cog machine's through the press loop.
 bool VectorLoopAvailable();
+bool WideVectorLoopAvailable();
 
 // One letter index in, output letter index out.
 Word FastPressKey(FastPath& fast, MachineState& machine, Word x);

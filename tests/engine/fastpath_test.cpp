@@ -35,8 +35,9 @@ LineEnds LineEndsOf(Way way) {
 
 // Which loop of the fast path takes the text: the run loop (which hands over
 // to the cycle table only after kCycleAfter bytes), the cycle table from the
-// first call, or the vector loop (where the processor has it).
-enum class Loop { kRuns, kCycle, kVector };
+// first call, or the vector loop in its AVX2 or its AVX-512 form (where the
+// processor has it).
+enum class Loop { kRuns, kCycle, kVector, kWideVector };
 
 // Two copies of one machine: one driven by PressKey, one by the fast path.
 struct Twins {
@@ -48,8 +49,9 @@ struct Twins {
   std::size_t presses = 0;
 
   Twins(const MachineState& m, Loop loop) : slow(m), fast(m) {
-    path.scalarOnly = loop != Loop::kVector;
+    path.scalarOnly = loop == Loop::kRuns || loop == Loop::kCycle;
     path.cycleAtOnce = loop == Loop::kCycle;
+    path.narrowVectorOnly = loop == Loop::kVector;
   }
 
   // Letter indices for the letter ways, source bytes for the text ways.
@@ -199,6 +201,8 @@ class FastPathLoop : public testing::TestWithParam<Loop> {
   void SetUp() override {
     if (loop() == Loop::kVector && !VectorLoopAvailable())
       GTEST_SKIP() << "this processor has no vector loop";
+    if (loop() == Loop::kWideVector && !WideVectorLoopAvailable())
+      GTEST_SKIP() << "this processor has no AVX-512 vector loop";
   }
   Loop loop() const { return GetParam(); }
 };
@@ -210,13 +214,17 @@ std::string LoopName(const testing::TestParamInfo<Loop>& info) {
     case Loop::kCycle:
       return "CycleTable";
     case Loop::kVector:
+      return "VectorLoop";
+    case Loop::kWideVector:
       break;
   }
-  return "VectorLoop";
+  return "WideVectorLoop";
 }
 
 INSTANTIATE_TEST_SUITE_P(FastPath, FastPathLoop,
-                         testing::Values(Loop::kRuns, Loop::kCycle, Loop::kVector), LoopName);
+                         testing::Values(Loop::kRuns, Loop::kCycle, Loop::kVector,
+                                         Loop::kWideVector),
+                         LoopName);
 
 TEST_P(FastPathLoop, MatchesPressKeyOnRandomSettings) {
   const struct {
@@ -401,7 +409,7 @@ TEST_P(FastPathLoop, LongTextsGoRoundTheCycle) {
       typed += size;
     }
     if (HasFatalFailure()) return;
-    if (loop() == Loop::kVector) continue;  // it needs no table
+    if (loop() == Loop::kVector || loop() == Loop::kWideVector) continue;  // it needs no table
     ASSERT_TRUE(t.path.cycleBuilt);
     ASSERT_GE(t.path.segments, 1);
     EXPECT_GT(t.presses, t.path.segmentEnd[0]) << "the text went round the cycle";

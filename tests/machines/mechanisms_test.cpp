@@ -40,14 +40,18 @@ void ExpectSameMachine(const MachineState& a, const MachineState& b) {
 
 // The fast path's loops: the run loop (which hands over to the cycle table
 // only after a long text), the cycle table from the first call, and the
-// vector loop where the processor has it; cog machines take the press loop
-// in place of the first two.
+// vector loop in its AVX2 and its AVX-512 form where the processor has them;
+// cog machines take the press loop in place of the first two.
 struct Loop {
   const char* name;
-  bool scalarOnly, cycleAtOnce;
+  bool scalarOnly, cycleAtOnce, narrowVectorOnly;
+  bool (*available)();
 };
-constexpr Loop kLoops[] = {
-    {"run loop", true, false}, {"cycle table", true, true}, {"vector loop", false, false}};
+bool Always() { return true; }
+constexpr Loop kLoops[] = {{"run loop", true, false, false, Always},
+                           {"cycle table", true, true, false, Always},
+                           {"AVX2 vector loop", false, false, true, VectorLoopAvailable},
+                           {"AVX-512 vector loop", false, false, false, WideVectorLoopAvailable}};
 
 // Every machine, with random settings (UKW-D and Uhr included), against
 // PressKey in every loop and every way of writing line ends: texts of many
@@ -56,7 +60,7 @@ constexpr Loop kLoops[] = {
 TEST(EveryMachine, FastPathMatchesPressKey) {
   const LineEnds kLineEnds[] = {LineEnds::kCrLf, LineEnds::kNone, LineEnds::kLf};
   for (const Loop& loop : kLoops) {
-    if (!loop.scalarOnly && !VectorLoopAvailable()) continue;
+    if (!loop.available()) continue;
     std::mt19937 rng(15);
     for (const MachineRecord& record : MachineTable()) {
       for (int round = 0; round < 30; ++round) {
@@ -66,6 +70,7 @@ TEST(EveryMachine, FastPathMatchesPressKey) {
         auto path = std::make_unique<FastPath>();
         path->scalarOnly = loop.scalarOnly;
         path->cycleAtOnce = loop.cycleAtOnce;
+        path->narrowVectorOnly = loop.narrowVectorOnly;
         // Several calls on one FastPath, so a machine changes between calls
         // of the same tables too.
         for (int call = 0; call < 3; ++call) {
