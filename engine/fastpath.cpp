@@ -676,14 +676,19 @@ std::size_t EncipherCogByPress(FastPath& f, MachineState& m, const unsigned char
 constexpr std::size_t kVectorBlock = 4096;
 constexpr std::size_t kLanes = 32;
 
-// The fast wheel's position at press i of a run from fast letter p.
+// The fast wheel's position at press i of a run from fast letter p, for 32
+// presses and for 64.
 constexpr auto kLanePositions = [] {
   struct {
     alignas(32) std::uint8_t from[26][kLanes];
+    alignas(64) std::uint8_t twice[26][2 * kLanes];
   } table{};
-  for (int p = 0; p < 26; ++p)
+  for (int p = 0; p < 26; ++p) {
     for (int i = 0; i < static_cast<int>(kLanes); ++i)
       table.from[p][i] = static_cast<std::uint8_t>((p + 1 + i) % 26);
+    for (int i = 0; i < static_cast<int>(2 * kLanes); ++i)
+      table.twice[p][i] = static_cast<std::uint8_t>((p + 1 + i) % 26);
+  }
   return table;
 }();
 
