@@ -80,7 +80,7 @@ struct Applier {
 
   MachineState& machine() { return context.machine; }
   RunOptions& run() { return context.run; }
-  int SlotCount() const { return context.machine.wheelCount == 4 ? 4 : 3; }
+  int SlotCount() const { return SettingPlaces(context.machine); }
   bool Batch() const { return !context.run.interactive; }
 
   void ApplyModel(char m);
