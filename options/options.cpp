@@ -1,6 +1,7 @@
 #include "options/options.h"
 
 #include "engine/machines.h"
+#include "options/option_pass.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
@@ -10,14 +11,6 @@
 namespace tromlex {
 
 namespace {
-
-constexpr std::size_t kMaxOptionChars = kTextSize - 1;
-
-// Normalising writes every option's argument in full: a W or an A can grow
-// from one character to five, G+ from two to six. No character of the input
-// yields more than five in the canonical text, so five times the longest input
-// always fits; the writer still refuses to pass the end.
-constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
 
 // A name typed at the keyboard is code page 437; the file it names is made
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
@@ -34,97 +27,33 @@ bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool AboveBlank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 
-// A text read from the left, with a NUL past its end.
-struct Reader {
-  const char* text;
-  std::size_t length;
-  std::size_t pos = 0;
+}  // namespace
 
-  char Peek(std::size_t ahead = 0) const { return pos + ahead < length ? text[pos + ahead] : '\0'; }
-  bool AtEnd() const { return pos >= length; }
-  char Take() { return pos < length ? text[pos++] : '\0'; }
-};
+int OptionPass::SlotCount() const { return context_.machine.wheelCount == 4 ? 4 : 3; }
 
-struct CanonicalText {
-  char text[kCanonicalSize] = {};
-  std::size_t length = 0;
+bool OptionPass::Acts(const OptionLetter& row) const {
+  return (row.acts & ModeOf(context_.run.interactive)) != 0;
+}
 
-  void Put(char ch) {
-    if (length + 1 < kCanonicalSize) text[length++] = ch;
-  }
-};
-
-// The first pass: upper case and the model options. The text as typed is
-// kept beside it, character for character, because a POSIX file name keeps
-// its case.
-struct FirstPassText {
-  char upper[kTextSize] = {};
-  char typed[kTextSize] = {};
-  std::size_t length = 0;
-};
-
-// The form each A option was written in, in the order of the text: the
-// applying pass acts on an option's own form, while its "=" is consumed as
-// the option language says, so letters after it read on as before.
-enum class KeyForm : unsigned char { kChosen, kSameLetters, kGiven };
-
-struct Applier {
-  OptionContext& context;
-  OptionSource source = OptionSource::kCommandLine;
-  RedrawSet redraw{};
-  bool textCut = false;  // the text lost characters at its end
-  KeyForm keyForms[kMaxOptionChars] = {};
-  std::size_t keyFormCount = 0, keyFormNext = 0;
-
-  MachineState& machine() { return context.machine; }
-  RunOptions& run() { return context.run; }
-  int SlotCount() const { return context.machine.wheelCount == 4 ? 4 : 3; }
-  bool Batch() const { return !context.run.interactive; }
-
-  void ApplyModel(char m);
-  void RunFirstPass(const char* source, FirstPassText& out);
-  void Normalise(const FirstPassText& in, CanonicalText& out);
-  void Apply(const CanonicalText& canonical);
-
-  // Normalising handlers.
-  void NormaliseWheelOrder(Reader& in, CanonicalText& out);
-  void NormaliseReflector(Reader& in, CanonicalText& out);
-  void NormaliseLetters(Reader& in, CanonicalText& out);
-  void NormaliseRandomLetters(CanonicalText& out);
-  void NormalisePlugboard(Reader& in, CanonicalText& out);
-  void NormaliseDelay(Reader& in, CanonicalText& out);
-  void NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out);
-  void NormaliseMessageKey(Reader& in, CanonicalText& out);
-
-  // Applying handlers.
-  void ApplyWheelOrder(Reader& in);
-  void ApplyReflector(Reader& in);
-  void ApplyLetters(Reader& in, Word* settings);
-  void ApplyPlugboard(Reader& in);
-  void ApplyUhr(Reader& in);
-  void ApplyDelay(Reader& in);
-  void ApplyMessageKey(Reader& in);
-};
-
-void Applier::ApplyModel(char m) {
+void OptionPass::ChooseModel(char m) {
   MachineState& mc = machine();
   const Model model = m == 'D' ? Model::D : m == '4' ? Model::M4 : Model::M3;
   ChooseMachine(mc, FurtherMachineOf(m), model);
   const MachineRecord& record = RecordOf(mc);
-  ApplyOptions(context, record.defaultOptions);
+  ApplyOptions(context_, record.defaultOptions);
   run().firstWheelColumn = mc.wheelCount == 3 ? 31 : 29;
-  if (context.plugboardWindow != kNoWindow) {
+  if (context_.plugboardWindow != kNoWindow) {
     if (!record.plugboard) {
-      context.console.HideWindow(context.plugboardWindow);
+      context_.console.HideWindow(context_.plugboardWindow);
     } else if (run().statusShown) {
-      context.console.RaiseWindow(context.plugboardWindow);
+      context_.console.RaiseWindow(context_.plugboardWindow);
     }
   }
   ClearStepHistory(mc);
-  redraw.redrawFrames = redraw.rebuildTables = redraw.redrawLetters = true;
+  redraw_.redrawFrames = redraw_.rebuildTables = redraw_.redrawLetters = true;
 }
 
-void Applier::RunFirstPass(const char* source, FirstPassText& out) {
+void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
   // Every blank marks the next place as the start of a word, however many
   // blanks stand in a row and wherever they stand: "  M4" and "M3  M4" both
   // choose the model the user wrote.
@@ -141,8 +70,9 @@ void Applier::RunFirstPass(const char* source, FirstPassText& out) {
   while (at(i) != '\0') {
     const char ch = upper(at(i));
     const char next = upper(at(i + 1));
-    if (ch == 'M' && wordStart && AboveBlank(next)) {
-      ApplyModel(next);
+    const OptionLetter* row = FindOptionLetter(ch);
+    if (row != nullptr && row->choose != nullptr && Acts(*row) && wordStart && AboveBlank(next)) {
+      (this->*row->choose)(next);
       i += 2;
       wordStart = true;
       continue;
@@ -155,48 +85,19 @@ void Applier::RunFirstPass(const char* source, FirstPassText& out) {
   }
 }
 
-void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
-  Reader r{in.upper, in.length};
+void OptionPass::Normalise(const FirstPassText& in, CanonicalText& out) {
+  first_ = &in;
+  OptionReader r{in.upper, in.length};
   while (!r.AtEnd()) {
     const char ch = r.Take();
-    if (ch == 'Z') {
-      NormaliseTarget(r, in, out);
-      continue;
-    }
-    out.Put(ch);
-    switch (ch) {
-      case 'W':
-        NormaliseWheelOrder(r, out);
-        break;
-      case 'V':
-        NormaliseDelay(r, out);
-        break;
-      case 'U':
-        NormaliseReflector(r, out);
-        break;
-      case 'S':
-        NormalisePlugboard(r, out);
-        break;
-      case 'R':
-        NormaliseLetters(r, out);
-        break;
-      case 'G':
-        if (r.Peek() == '+') {
-          NormaliseRandomLetters(out);
-        } else {
-          NormaliseLetters(r, out);
-        }
-        break;
-      case 'A':
-        if (Batch()) NormaliseMessageKey(r, out);
-        break;
-      default:
-        break;
-    }
+    const OptionLetter* row = FindOptionLetter(ch);
+    const bool acts = row != nullptr && row->normalise != nullptr && Acts(*row);
+    if (!acts || !row->normaliseWritesLetter) out.Put(ch);
+    if (acts) (this->*row->normalise)(r, out);
   }
 }
 
-void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseWheelOrder(OptionReader& in, CanonicalText& out) {
   if (machine().isModelM4) {
     const char g = in.Peek();
     if (g == 'B' || g == 'C') {
@@ -225,7 +126,7 @@ void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
   }
 }
 
-void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseReflector(OptionReader& in, CanonicalText& out) {
   const MachineRecord& record = RecordOf(machine());
   const bool ends = in.AtEnd();
   const char u = in.Take();
@@ -254,18 +155,27 @@ void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
   }
 }
 
-void Applier::NormaliseLetters(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseLetters(OptionReader& in, CanonicalText& out) {
   int k = 0;
   for (; k < SlotCount() && IsLetter(in.Peek()); ++k) out.Put(in.Take());
   for (; k < SlotCount(); ++k) out.Put('A');
 }
 
-void Applier::NormaliseRandomLetters(CanonicalText& out) {
+// "G+" draws the letters; the "+" stays in the text and means nothing more.
+void OptionPass::NormaliseBasicSetting(OptionReader& in, CanonicalText& out) {
+  if (in.Peek() == '+') {
+    NormaliseRandomLetters(out);
+  } else {
+    NormaliseLetters(in, out);
+  }
+}
+
+void OptionPass::NormaliseRandomLetters(CanonicalText& out) {
   SeedRandom();
   for (int k = 0; k < SlotCount(); ++k) out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
 }
 
-void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
+void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
   if (in.Peek() == '*') {
     in.Take();
     for (int x = 0; x < 26; ++x) machine().plugboard[x] = IndexLetter(static_cast<Word>(x));
@@ -296,11 +206,12 @@ void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
   }
 }
 
-void Applier::NormaliseDelay(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
   while (IsDigit(in.Peek())) out.Put(in.Take());
 }
 
-void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out) {
+void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
+  const FirstPassText& text = *first_;
   RunOptions& ro = run();
   if (IsOpen(ro.targetFile)) {
     TruncateAtPosition(ro.targetFile);
@@ -341,15 +252,15 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     in.Take();
   }
   ro.targetName[length] = '\0';
-  if (length > 0 && source == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
+  if (length > 0 && source_ == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
-  if (length > 0 && textCut && in.AtEnd()) {
+  if (length > 0 && textCut_ && in.AtEnd()) {
     RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
   }
   if (length > 0) {
-    if (Batch() && context.checkTarget != nullptr) context.checkTarget(ro.targetName);
+    if (Batch() && context_.checkTarget != nullptr) context_.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);
     AssignBuffer(ro.targetFile);
     ro.singleTarget = true;
@@ -358,7 +269,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   }
 }
 
-void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseMessageKey(OptionReader& in, CanonicalText& out) {
   RunOptions& ro = run();
   ro.autoKeyMode = 1;
   if (in.Peek() == '1' || in.Peek() == '2')
@@ -373,52 +284,37 @@ void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
     ro.explicitKey = true;
     form = KeyForm::kGiven;
   }
-  if (keyFormCount < kMaxOptionChars) keyForms[keyFormCount++] = form;
+  if (keyFormCount_ < kMaxOptionChars) keyForms_[keyFormCount_++] = form;
 }
 
-void Applier::Apply(const CanonicalText& canonical) {
-  Reader r{canonical.text, canonical.length};
+void OptionPass::Apply(const CanonicalText& canonical) {
+  OptionReader r{canonical.text, canonical.length};
   while (!r.AtEnd()) {
-    switch (r.Take()) {
-      case 'W':
-        ApplyWheelOrder(r);
-        break;
-      case 'U':
-        ApplyReflector(r);
-        break;
-      case 'R':
-        ApplyLetters(r, machine().ringSetting);
-        redraw.rebuildTables = true;
-        break;
-      case 'G':
-        ApplyLetters(r, machine().basicSetting);
-        for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
-        redraw.redrawLetters = true;
-        break;
-      case 'S':
-        ApplyPlugboard(r);
-        break;
-      case 'V':
-        ApplyDelay(r);
-        break;
-      case 'D':
-        run().debug = true;
-        break;
-      case 'H':
-        ShowUsage(context.console, run().interactive, machine());
-        if (context.longHelp) ShowPosixAdditions(context.console);
-        if (Batch()) Halt();
-        break;
-      case 'A':
-        if (Batch()) ApplyMessageKey(r);
-        break;
-      default:
-        break;
-    }
+    const OptionLetter* row = FindOptionLetter(r.Take());
+    if (row != nullptr && row->apply != nullptr && Acts(*row)) (this->*row->apply)(r);
   }
 }
 
-void Applier::ApplyWheelOrder(Reader& in) {
+void OptionPass::ApplyRingSetting(OptionReader& in) {
+  ApplyLetters(in, machine().ringSetting);
+  redraw_.rebuildTables = true;
+}
+
+void OptionPass::ApplyBasicSetting(OptionReader& in) {
+  ApplyLetters(in, machine().basicSetting);
+  for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
+  redraw_.redrawLetters = true;
+}
+
+void OptionPass::ApplyDebug(OptionReader&) { run().debug = true; }
+
+void OptionPass::ApplyHelp(OptionReader&) {
+  ShowUsage(context_.console, run().interactive, machine());
+  if (context_.longHelp) ShowPosixAdditions(context_.console);
+  if (Batch()) Halt();
+}
+
+void OptionPass::ApplyWheelOrder(OptionReader& in) {
   MachineState& mc = machine();
   const MachineRecord& record = RecordOf(mc);
   if (mc.isModelM4) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
@@ -437,11 +333,11 @@ void Applier::ApplyWheelOrder(Reader& in) {
     if (wheel < 1 || wheel > kLibraryWheels) wheel = position + (mc.isModelD ? 8 : 0);
     mc.wheelOrder[slot] = static_cast<Word>(wheel);
   }
-  AssignNotches(mc, context.wheels);
-  redraw.rebuildTables = redraw.redrawLetters = true;
+  AssignNotches(mc, context_.wheels);
+  redraw_.rebuildTables = redraw_.redrawLetters = true;
 }
 
-void Applier::ApplyReflector(Reader& in) {
+void OptionPass::ApplyReflector(OptionReader& in) {
   MachineState& mc = machine();
   const MachineRecord& record = RecordOf(mc);
   // A UKW-D in the M4 takes the greek wheel's room, so its window comes and
@@ -467,17 +363,17 @@ void Applier::ApplyReflector(Reader& in) {
     Word r = LetterIndex(u);
     if (r > 2) r = mc.isModelD ? 0 : 1;
     if (mc.isModelM4) r = static_cast<Word>(r + 2);
-    SelectReflector(mc, context.wheels, r);
+    SelectReflector(mc, context_.wheels, r);
   } else {
     const char* letter = u != '\0' ? std::strchr(record.reflectorLetters, u) : nullptr;
-    SelectReflector(mc, context.wheels,
+    SelectReflector(mc, context_.wheels,
                     letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0);
   }
   if (greekWasOut != (mc.isModelM4 && HasUkwD(mc)))
-    redraw.redrawFrames = redraw.redrawLetters = true;
+    redraw_.redrawFrames = redraw_.redrawLetters = true;
 }
 
-void Applier::ApplyLetters(Reader& in, Word* settings) {
+void OptionPass::ApplyLetters(OptionReader& in, Word* settings) {
   const int n = SlotCount();
   for (int slot = n; slot >= 1; --slot) {
     const Word x = LetterIndex(in.Peek());
@@ -486,7 +382,7 @@ void Applier::ApplyLetters(Reader& in, Word* settings) {
   }
 }
 
-void Applier::ApplyPlugboard(Reader& in) {
+void OptionPass::ApplyPlugboard(OptionReader& in) {
   MachineState& mc = machine();
   if (RecordOf(mc).uhr && IsDigit(in.Peek())) {
     ApplyUhr(in);
@@ -512,7 +408,7 @@ void Applier::ApplyPlugboard(Reader& in) {
   }
 }
 
-void Applier::ApplyUhr(Reader& in) {
+void OptionPass::ApplyUhr(OptionReader& in) {
   MachineState& mc = machine();
   Word position = static_cast<Word>(in.Take() - '0');
   if (IsDigit(in.Peek())) position = static_cast<Word>(position * 10 + (in.Take() - '0'));
@@ -535,7 +431,7 @@ void Applier::ApplyUhr(Reader& in) {
   FitUhr(mc, pairs, static_cast<Word>(position % kUhrPositions));
 }
 
-void Applier::ApplyDelay(Reader& in) {
+void OptionPass::ApplyDelay(OptionReader& in) {
   unsigned value = 0;
   while (IsDigit(in.Peek()))
     value = (value * 10u + static_cast<unsigned>(in.Take() - '0')) % 65536u;
@@ -544,14 +440,14 @@ void Applier::ApplyDelay(Reader& in) {
 
 // Each A option acts by its own form: its key letters are always its key and
 // never read as options, and an A without letters takes nothing after it.
-void Applier::ApplyMessageKey(Reader& in) {
+void OptionPass::ApplyMessageKey(OptionReader& in) {
   RunOptions& ro = run();
   // An "A" that the normalising pass did not read as an option (a letter
   // the plugboard pairs left over) follows what the earlier ones set.
-  const KeyForm form = keyFormNext < keyFormCount ? keyForms[keyFormNext++]
-                       : ro.sameLetterKeys        ? KeyForm::kSameLetters
-                       : ro.explicitKey           ? KeyForm::kGiven
-                                                  : KeyForm::kChosen;
+  const KeyForm form = keyFormNext_ < keyFormCount_ ? keyForms_[keyFormNext_++]
+                       : ro.sameLetterKeys          ? KeyForm::kSameLetters
+                       : ro.explicitKey             ? KeyForm::kGiven
+                                                    : KeyForm::kChosen;
   if (form == KeyForm::kSameLetters) {
     ro.targetCount = 26;
     ro.toTarget = true;
@@ -562,20 +458,17 @@ void Applier::ApplyMessageKey(Reader& in) {
   ApplyLetters(in, ro.messageKey);
 }
 
-}  // namespace
-
 RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource source) {
-  Applier applier{context, source};
   // Only this text was cut; the defaults a model option applies were not.
-  applier.textCut = context.textCut;
+  OptionPass pass{context, source, context.textCut};
   context.textCut = false;
   FirstPassText first;
   static_assert(sizeof first.upper == kTextSize);
-  applier.RunFirstPass(text != nullptr ? text : "", first);
+  pass.RunFirstPass(text != nullptr ? text : "", first);
   CanonicalText canonical;
-  applier.Normalise(first, canonical);
-  applier.Apply(canonical);
-  return applier.redraw;
+  pass.Normalise(first, canonical);
+  pass.Apply(canonical);
+  return pass.Redraw();
 }
 
 }  // namespace tromlex
