@@ -253,21 +253,33 @@ void ShowPosixAdditions(Console& console) {
     column += column == 0 ? width : width + 1;
   });
   if (column > 0) console.WriteLine();
-  // The machines that take each of the two parts.
-  auto names = [&](bool (*takes)(const MachineRecord&)) {
+  // The machines that take each of the two parts; a list too long for its
+  // line goes on under the text.
+  auto names = [&](const char* start, bool (*takes)(const MachineRecord&)) {
+    console.WriteString(start);
+    std::size_t at = std::strlen(start);
     const char* separator = " (";
     ForEachMachine([&](const MachineRecord& record) {
       if (!takes(record)) return;
-      console.WriteString(separator);
+      const std::size_t name = std::strlen(record.name);
+      if (at + std::strlen(separator) + name + 1 > kAdditionsColumns) {
+        console.WriteString(separator[0] == ' ' ? " (" : ",");
+        console.WriteLine();
+        console.WriteString("              ");
+        at = 14;
+      } else {
+        console.WriteString(separator);
+        at += std::strlen(separator);
+      }
       console.WriteString(record.name);
+      at += name;
       separator = ", ";
     });
     WriteTextLine(console, ")");
   };
-  console.WriteString(" UD{pq}       UKW-D");
-  names([](const MachineRecord& r) { return r.ukwD || r.ukwDOnly; });
-  console.WriteString(" Snn{pq}      Enigma-Uhr in Stellung nn, zehn Paare");
-  names([](const MachineRecord& r) { return r.uhr; });
+  names(" UD{pq}       UKW-D", [](const MachineRecord& r) { return r.ukwD || r.ukwDOnly; });
+  names(" Snn{pq}      Enigma-Uhr in Stellung nn, zehn Paare",
+        [](const MachineRecord& r) { return r.uhr; });
 }
 
 }  // namespace tromlex

@@ -126,12 +126,13 @@ TEST_F(FurtherOptionsTest, OptionStringsGiveTheirSettingsAndRedrawSet) {
 }
 
 TEST_F(FurtherOptionsTest, ModelSetsPlacesAndColumn) {
-  for (const char* m = "IKSRTGAUZNOC"; *m != '\0'; ++m) {
-    SCOPED_TRACE(*m);
+  for (Word type = 1; type <= kFurtherMachines; ++type) {
+    const char m = FurtherMachine(type).modelChar;
+    SCOPED_TRACE(m);
     Start(true);
-    Apply(std::string("M") + *m);
+    Apply(std::string("M") + m);
     const MachineRecord& record = RecordOf(machine());
-    EXPECT_EQ(record.modelChar, *m);
+    EXPECT_EQ(record.modelChar, m);
     EXPECT_EQ(machine().wheelCount, record.places);
     EXPECT_EQ(run().firstWheelColumn, record.places == 4 ? 29 : 31);
     EXPECT_FALSE(machine().isModelD || machine().isModelM3 || machine().isModelM4);

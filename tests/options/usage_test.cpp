@@ -130,10 +130,11 @@ TEST_F(UsageTest, FurtherMachineBatchFormMatchesGolden) {
 }
 
 TEST_F(UsageTest, FurtherMachinesFitTheHelpWindow) {
-  for (const char* m = "IKSRTGAUZNOC"; *m != '\0'; ++m) {
-    SCOPED_TRACE(*m);
+  for (Word type = 1; type <= kFurtherMachines; ++type) {
+    const char m = FurtherMachine(type).modelChar;
+    SCOPED_TRACE(m);
     Start(true);
-    Apply(std::string("M") + *m);
+    Apply(std::string("M") + m);
     const std::string before = Output();
     ShowUsage(*console_, true, machine());
     const std::string text = Output().substr(before.size());
