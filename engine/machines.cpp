@@ -407,7 +407,7 @@ bool NamesWheel(const MachineState& machine, int digit) {
   return digit >= 1 && digit <= 8 && record.wheels[digit].wiring != nullptr;
 }
 
-void WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]) {
+std::size_t WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]) {
   bool bletchley = false;
   for (std::size_t k = 0; k < 2 * pairCount; ++k)
     if (letters[k] == 'J' || letters[k] == 'Y') bletchley = true;
@@ -416,12 +416,14 @@ void WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]) {
   const Word b = LetterIndex('B'), o = LetterIndex('O');
   partner[b] = o;
   partner[o] = b;
+  std::size_t taken = 0;
   for (std::size_t k = 0; k < pairCount; ++k) {
     const Word p = BletchleyContact(letters[2 * k], bletchley);
     const Word q = BletchleyContact(letters[2 * k + 1], bletchley);
     if (p >= 26 || q >= 26 || p == q || partner[p] < 26 || partner[q] < 26) continue;
     partner[p] = q;
     partner[q] = p;
+    ++taken;
   }
   Word open = kNoLetter;
   for (Word x = 0; x < 26; ++x) {
@@ -435,6 +437,7 @@ void WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]) {
     }
   }
   for (Word x = 0; x < 26; ++x) wiring[x] = IndexLetter(partner[x]);
+  return taken;
 }
 
 void DefaultUkwD(char (&wiring)[26]) { WireUkwD("AQBGCKDIELFXHZMWNVOTPURS", 12, wiring); }

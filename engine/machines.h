@@ -121,8 +121,9 @@ bool NamesWheel(const MachineState& machine, int digit);
 // holding J or Y is read as Bletchley notation. Pairs that reuse a letter,
 // pair a letter with itself or touch the fixed pair are passed over; the
 // letters left free are paired in alphabetical order (Bletchley contacts).
-// wiring receives the reflector by Bletchley contacts.
-void WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]);
+// wiring receives the reflector by Bletchley contacts. Returns the number
+// of pairs taken.
+std::size_t WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]);
 // The default: the wiring of the KD, AQ BG CK DI EL FX HZ MW NV OT PU RS.
 void DefaultUkwD(char (&wiring)[26]);
 // The twelve plugged pairs in German notation, each by its earlier letter,
