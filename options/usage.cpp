@@ -1,6 +1,7 @@
 // The help text. Its bytes are code page 437: the umlauts, the sharp s and
 // the box characters around the wheel windows are written as escapes.
 #include "engine/machines.h"
+#include "options/long_options.h"
 #include "options/option_letters.h"
 #include "options/options.h"
 #include "runtime/services.h"
@@ -230,13 +231,20 @@ void ShowPosixAdditions(Console& console) {
            "              wenn die Eingabe kein Terminal ist. Ohne Z geht nur der",
            "              chiffrierte Text auf die Standardausgabe.",
            " --           Ende der Optionen, danach nur Quelldateien",
-           " --quiet      Batch ohne Kopf, Einstellungen und Dateizeilen",
-           " --version    Programmversion",
-           " --print-config  die eingebaute Walzentabelle als Config-Datei",
-           "",
-           "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):",
        })
     WriteTextLine(console, line);
+  for (const LongOptionRow& row : LongOptions()) {
+    for (const char* line = row.help; line != nullptr && *line != '\0';) {
+      const char* end = std::strchr(line, '\n');
+      const std::size_t length =
+          end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
+      for (std::size_t k = 0; k < length; ++k) console.WriteChar(line[k]);
+      console.WriteLine();
+      line = end != nullptr ? end + 1 : line + length;
+    }
+  }
+  console.WriteLine();
+  WriteTextLine(console, "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):");
   // The machines beyond the wheel library, as many to a line as fit.
   std::size_t column = 0;
   ForEachMachine([&](const MachineRecord& record) {

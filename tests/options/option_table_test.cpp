@@ -2,6 +2,7 @@
 // list them: the fixed usage text of models D, M3 and M4, the further
 // machines' usage text, the --help list, the README and the manual page.
 #include "engine/machines.h"
+#include "options/long_options.h"
 #include "options/option_letters.h"
 
 #include <cstdlib>
@@ -122,7 +123,7 @@ TEST_F(OptionTableTest, HelpListNamesEveryMachine) {
 }
 
 // The README's tables and the manual page's option list have an entry for
-// every machine and every option letter.
+// every machine, every option letter and every long option.
 TEST_F(OptionTableTest, ReadmeAndManualPageListEveryMachineAndLetter) {
   const std::string readme = SourceFile("README.md");
   const std::string manual = SourceFile("driver/tromlex.1");
@@ -142,6 +143,35 @@ TEST_F(OptionTableTest, ReadmeAndManualPageListEveryMachineAndLetter) {
     for (const char* form : {".B ", ".BI ", ".BR "})
       documented |= manual.find(std::string(".TP\n") + form + row.letter) != std::string::npos;
     EXPECT_TRUE(documented);
+  }
+  for (const LongOptionRow& row : LongOptions()) {
+    SCOPED_TRACE(row.word);
+    EXPECT_NE(readme.find(std::string("`") + row.word), std::string::npos);
+    std::string escaped;
+    for (const char* p = row.word; *p != '\0'; ++p)
+      escaped += *p == '-' ? "\\-" : std::string(1, *p);
+    EXPECT_NE(manual.find(".TP\n.B " + escaped), std::string::npos);
+  }
+}
+
+// --help lists the long options by their rows, and the scanner knows each
+// row's word, with a value where the row takes one, and no other.
+TEST_F(OptionTableTest, LongOptionsByTheirRows) {
+  ShowPosixAdditions(*console_);
+  for (const LongOptionRow& row : LongOptions()) {
+    SCOPED_TRACE(row.word);
+    if (row.help != nullptr) {
+      EXPECT_NE(Output().find(row.help), std::string::npos);
+    }
+    const char* value = "unset";
+    EXPECT_EQ(FindLongOption(row.word, &value), &row);
+    EXPECT_EQ(value, nullptr);
+    const std::string withValue = std::string(row.word) + "=5";
+    EXPECT_EQ(FindLongOption(withValue.c_str(), &value), row.takesValue ? &row : nullptr);
+    if (row.takesValue) {
+      EXPECT_STREQ(value, "5");
+    }
+    EXPECT_EQ(FindLongOption((std::string(row.word) + "x").c_str(), &value), nullptr);
   }
 }
 
