@@ -90,7 +90,6 @@ class OptionPass {
  private:
   MachineState& machine() { return context_.machine; }
   RunOptions& run() { return context_.run; }
-  int SlotCount() const;
   bool Batch() const { return !context_.run.interactive; }
   // Whether the row's handlers run in the current mode.
   bool Acts(const OptionLetter& row) const;

@@ -29,8 +29,6 @@ bool AboveBlank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 
 }  // namespace
 
-int OptionPass::SlotCount() const { return context_.machine.wheelCount == 4 ? 4 : 3; }
-
 bool OptionPass::Acts(const OptionLetter& row) const {
   return (row.acts & ModeOf(context_.run.interactive)) != 0;
 }
@@ -157,8 +155,8 @@ void OptionPass::NormaliseReflector(OptionReader& in, CanonicalText& out) {
 
 void OptionPass::NormaliseLetters(OptionReader& in, CanonicalText& out) {
   int k = 0;
-  for (; k < SlotCount() && IsLetter(in.Peek()); ++k) out.Put(in.Take());
-  for (; k < SlotCount(); ++k) out.Put('A');
+  for (; k < SettingPlaces(machine()) && IsLetter(in.Peek()); ++k) out.Put(in.Take());
+  for (; k < SettingPlaces(machine()); ++k) out.Put('A');
 }
 
 // "G+" draws the letters; the "+" stays in the text and means nothing more.
@@ -172,7 +170,8 @@ void OptionPass::NormaliseBasicSetting(OptionReader& in, CanonicalText& out) {
 
 void OptionPass::NormaliseRandomLetters(CanonicalText& out) {
   SeedRandom();
-  for (int k = 0; k < SlotCount(); ++k) out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
+  for (int k = 0; k < SettingPlaces(machine()); ++k)
+    out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
 }
 
 void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
@@ -302,7 +301,8 @@ void OptionPass::ApplyRingSetting(OptionReader& in) {
 
 void OptionPass::ApplyBasicSetting(OptionReader& in) {
   ApplyLetters(in, machine().basicSetting);
-  for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
+  for (int i = 1; i <= SettingPlaces(machine()); ++i)
+    machine().position[i] = machine().basicSetting[i];
   redraw_.redrawLetters = true;
 }
 
@@ -374,7 +374,7 @@ void OptionPass::ApplyReflector(OptionReader& in) {
 }
 
 void OptionPass::ApplyLetters(OptionReader& in, Word* settings) {
-  const int n = SlotCount();
+  const int n = SettingPlaces(machine());
   for (int slot = n; slot >= 1; --slot) {
     const Word x = LetterIndex(in.Peek());
     if (x < 26) in.Take();

@@ -7,8 +7,6 @@ namespace tromlex {
 
 namespace {
 
-int SlotCount(const MachineState& machine) { return machine.wheelCount == 4 ? 4 : 3; }
-
 // The plugboard pairs in the order of their earlier letter, each once. The
 // scratch copy passes over the partner of a pair already written; an entry
 // that is no letter (a machine never set up) counts as a free socket.
@@ -86,7 +84,7 @@ void WriteWheelMark(Console& console, const MachineState& machine, int slot) {
 }  // namespace
 
 void WriteSettingsReport(Console& console, const MachineState& machine, const RunOptions& run) {
-  const int n = SlotCount(machine);
+  const int n = SettingPlaces(machine);
   const bool further = machine.machineType != 0;
 
   console.WriteString("Modell       : ");
