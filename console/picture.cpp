@@ -1,6 +1,6 @@
 #include "console/picture.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/banner.h"
 
 namespace tromlex {
@@ -104,7 +104,7 @@ void DrawWheelLetters(Console& console, const MachineState& machine, const RunOp
   for (int i = 1; i <= n; ++i) {
     const int slot = n + 1 - i;
     // A UKW-D in the M4 fills the greek wheel's room: its frame stays empty.
-    if (slot == 4 && machine.isModelM4 && !SlotHoldsWheel(machine, 4)) continue;
+    if (slot == 4 && RecordOf(machine).greekWheel && !SlotHoldsWheel(machine, 4)) continue;
     const int x = run.firstWheelColumn + 1 + 4 * (i - 1);
     const unsigned p = machine.position[slot] % 26;
     const bool atNotch = AtTurnover(machine, slot, static_cast<Word>(p));

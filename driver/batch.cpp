@@ -2,7 +2,7 @@
 
 #include "driver/message_key.h"
 #include "engine/fastpath.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/banner.h"
 #include "options/options.h"
 #include "runtime/services.h"

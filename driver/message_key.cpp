@@ -1,7 +1,7 @@
 #include "driver/message_key.h"
 
 #include "driver/batch.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/services.h"
 
 namespace tromlex {

@@ -1,6 +1,8 @@
 #include "engine/settings.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 
 #include <cstddef>
 #include <cstring>
@@ -34,36 +36,20 @@ bool ArePairs(const char* letters, std::size_t length) {
   return true;
 }
 
-bool IsKnownMachine(char machine) {
-  return machine == 'D' || machine == '3' || machine == '4' || FurtherMachineOf(machine) != 0;
-}
-
-// The machine of the model character chosen on machine, as the model option
-// chooses it; nothing else is set.
-void Choose(MachineState& machine, char model) {
-  ChooseMachine(machine, FurtherMachineOf(model),
-                model == 'D'   ? Model::D
-                : model == '4' ? Model::M4
-                               : Model::M3);
-}
-
 // The library (or record) number of wheel digit on machine.
 Word WheelNumber(const MachineState& machine, Word digit) {
-  return static_cast<Word>(digit + (RecordOf(machine).libraryWheels && machine.isModelD ? 8 : 0));
+  const MachineRecord& record = RecordOf(machine);
+  return static_cast<Word>(digit + (record.libraryWheels ? record.wheelNumberBase : 0));
 }
 
 // The reflector number the U option's letter selects, or kNoLetter when the
 // machine has no reflector of that letter.
-Word ReflectorNumber(const MachineState& machine, char letter) {
-  const MachineRecord& record = RecordOf(machine);
-  if (record.libraryWheels) {
-    if (machine.isModelD) return letter == 'A' ? 0 : kNoLetter;
-    if (letter != 'B' && letter != 'C') return kNoLetter;
-    return static_cast<Word>(LetterIndex(letter) + (machine.isModelM4 ? 2 : 0));
-  }
-  if (record.reflectorLetters[0] == '\0') return letter == record.defaultReflector ? 0 : kNoLetter;
+Word ReflectorNumber(const MachineRecord& record, char letter) {
+  if (record.reflectorLetters[0] == '\0')
+    return letter == record.defaultReflector ? record.firstReflector : kNoLetter;
   const char* found = letter != '\0' ? std::strchr(record.reflectorLetters, letter) : nullptr;
-  return found != nullptr ? static_cast<Word>(found - record.reflectorLetters) : kNoLetter;
+  if (found == nullptr) return kNoLetter;
+  return static_cast<Word>(record.firstReflector + (found - record.reflectorLetters));
 }
 
 // Whether the settings fit a UKW-D, which the machine takes.
@@ -86,7 +72,7 @@ SettingsFault CheckOn(const MachineSettings& s, const MachineState& probe) {
     char wiring[26];
     if (WireUkwD(s.ukwDPairs, length / 2, wiring) != length / 2)
       return SettingsFault::kBadUkwDPairs;
-  } else if (record.ukwDOnly || ReflectorNumber(probe, s.reflector) == kNoLetter) {
+  } else if (record.ukwDOnly || ReflectorNumber(record, s.reflector) == kNoLetter) {
     return SettingsFault::kNoSuchReflector;
   }
 
@@ -141,11 +127,9 @@ const char* SettingsFaultText(SettingsFault fault) {
 }
 
 MachineSettings DefaultSettings(char machine) {
-  MachineState probe{};
-  Choose(probe, IsKnownMachine(machine) ? machine : '3');
-  const MachineRecord& record = RecordOf(probe);
+  const MachineRecord& record = ModelOptionMachine(machine);
   MachineSettings s;
-  s.machine = IsKnownMachine(machine) ? machine : '3';
+  s.machine = record.modelChar;
   for (int slot = 1; slot <= 3; ++slot)
     s.wheels[slot] = static_cast<Word>(record.defaultOrder[3 - slot] - '0');
   s.greekWheel = 'B';
@@ -154,9 +138,10 @@ MachineSettings DefaultSettings(char machine) {
 }
 
 SettingsFault CheckSettings(const MachineSettings& settings) {
-  if (!IsKnownMachine(settings.machine)) return SettingsFault::kUnknownMachine;
+  const MachineRecord* record = FindMachine(settings.machine);
+  if (record == nullptr) return SettingsFault::kUnknownMachine;
   MachineState probe{};
-  Choose(probe, settings.machine);
+  ChooseMachine(probe, *record);
   return CheckOn(settings, probe);
 }
 
@@ -167,7 +152,7 @@ SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
 
   machine = MachineState{};
   BuildEntryTable(machine);
-  Choose(machine, s.machine);
+  ChooseMachine(machine, *FindMachine(s.machine));
   for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
 
   // Wheels, then their notches, then the reflector, as the option language
@@ -186,7 +171,7 @@ SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
     }
     FitUkwD(machine, wiring);
   } else {
-    SelectReflector(machine, wheels, ReflectorNumber(machine, s.reflector));
+    SelectReflector(machine, wheels, ReflectorNumber(RecordOf(machine), s.reflector));
   }
 
   for (int slot = 1; slot <= machine.wheelCount; ++slot) {

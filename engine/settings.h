@@ -11,7 +11,7 @@
 // setting.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
 #include <cstdint>
 

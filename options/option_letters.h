@@ -4,7 +4,7 @@
 // table; a letter without a row is skipped.
 #pragma once
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/console.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The help text. Its bytes are code page 437: the umlauts, the sharp s and
 // the box characters around the wheel windows are written as escapes.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/long_options.h"
 #include "options/option_letters.h"
 #include "options/options.h"
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace tromlex {
 
@@ -56,13 +57,6 @@ const char* const kSpecifiedInteractiveOptions[] = {
     " Z[d]         Zieldatei       d::=<Dateiname>",
 };
 
-// Every machine of the family, in table order.
-template <typename Visit>
-void ForEachMachine(Visit visit) {
-  for (Model model : {Model::D, Model::M3, Model::M4}) visit(SpecifiedMachine(model));
-  for (Word type = 1; type <= kFurtherMachines; ++type) visit(FurtherMachine(type));
-}
-
 void WritePicture(Console& console) {
   console.WriteLine();
   for (const char* line : kPicture) WriteTextLine(console, line);
@@ -91,11 +85,11 @@ void ShowFurtherOptions(Console& console, bool interactive, const MachineState& 
   out.Finish();
 }
 
-// The order of the model line: the machines of the wheel library first,
+// The order of the model line: the machines of the fixed usage text first,
 // then the lever machines (fixed reflector, settable reflector, UKW-D
 // alone), then the cog machines.
 int MechanismRank(const MachineRecord& record) {
-  if (record.libraryWheels) return 0;
+  if (record.fixedUsage) return 0;
   if (record.stepping == Stepping::kCog) return 4;
   if (record.ukwDOnly) return 3;
   return record.reflectorPlace == ReflectorPlace::kFixed ? 1 : 2;
@@ -125,12 +119,13 @@ void UsageWriter::Finish() {
 void WriteFurtherModelLines(UsageWriter& out, const MachineRecord&) {
   const char* const start = " Mm           Modell          m::=";
   const int indent = static_cast<int>(std::strlen(start));
-  const MachineRecord* ordered[kFurtherMachines + 3];
-  std::size_t count = 0;
-  ForEachMachine([&](const MachineRecord& record) { ordered[count++] = &record; });
-  std::stable_sort(ordered, ordered + count, [](const MachineRecord* a, const MachineRecord* b) {
-    return MechanismRank(*a) < MechanismRank(*b);
-  });
+  std::vector<const MachineRecord*> ordered;
+  for (const MachineRecord& record : MachineTable()) ordered.push_back(&record);
+  const std::size_t count = ordered.size();
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const MachineRecord* a, const MachineRecord* b) {
+                     return MechanismRank(*a) < MechanismRank(*b);
+                   });
   Console& console = out.Begin();
   console.WriteString(start);
   int column = indent;
@@ -201,7 +196,7 @@ void WriteFurtherWheelLine(UsageWriter& out, const MachineRecord& record) {
 }
 
 void ShowUsage(Console& console, bool interactive, const MachineState& machine) {
-  if (RecordOf(machine).libraryWheels) {
+  if (RecordOf(machine).fixedUsage) {
     ShowUsage(console, interactive);
     return;
   }
@@ -245,10 +240,11 @@ void ShowPosixAdditions(Console& console) {
   }
   console.WriteLine();
   WriteTextLine(console, "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):");
-  // The machines beyond the wheel library, as many to a line as fit.
+  // The machines beyond those of the fixed usage text, as many to a line as
+  // fit.
   std::size_t column = 0;
-  ForEachMachine([&](const MachineRecord& record) {
-    if (record.libraryWheels) return;
+  for (const MachineRecord& record : MachineTable()) {
+    if (record.fixedUsage) continue;
     const std::size_t width = 4 + std::strlen(record.name);
     if (column > 0 && column + 1 + width > kAdditionsColumns) {
       console.WriteLine();
@@ -259,7 +255,7 @@ void ShowPosixAdditions(Console& console) {
     console.WriteChar(' ');
     console.WriteString(record.name);
     column += column == 0 ? width : width + 1;
-  });
+  }
   if (column > 0) console.WriteLine();
   // The machines that take each of the two parts; a list too long for its
   // line goes on under the text.
@@ -267,8 +263,8 @@ void ShowPosixAdditions(Console& console) {
     console.WriteString(start);
     std::size_t at = std::strlen(start);
     const char* separator = " (";
-    ForEachMachine([&](const MachineRecord& record) {
-      if (!takes(record)) return;
+    for (const MachineRecord& record : MachineTable()) {
+      if (!takes(record)) continue;
       const std::size_t name = std::strlen(record.name);
       if (at + std::strlen(separator) + name + 1 > kAdditionsColumns) {
         console.WriteString(separator[0] == ' ' ? " (" : ",");
@@ -282,7 +278,7 @@ void ShowPosixAdditions(Console& console) {
       console.WriteString(record.name);
       at += name;
       separator = ", ";
-    });
+    }
     WriteTextLine(console, ")");
   };
   names(" UD{pq}       UKW-D", [](const MachineRecord& r) { return r.ukwD || r.ukwDOnly; });

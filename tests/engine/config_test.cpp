@@ -138,7 +138,7 @@ TEST(ReadWheelConfig, GarbageStillGivesLetters) {
       bytes += r < 3 ? '\n' : r < 4 ? '"' : static_cast<char>(rng() % 256);
     }
     WheelSet lib = Read(bytes);
-    for (Model model : {Model::D, Model::M3, Model::M4}) {
+    for (char model : {'D', '3', '4'}) {
       MachineState m = test::MakeMachine(test::DefaultsOf(model), lib);
       TraceLine t{};
       for (int k = 0; k < 100; ++k) {

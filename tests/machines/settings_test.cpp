@@ -3,7 +3,9 @@
 // that name no machine.
 #include "engine/settings.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,12 +151,11 @@ TEST(MachineSettings, BuildsTheMachineItsOptionStringNames) {
 // option string.
 TEST(MachineSettings, RandomSettingsOfEveryMachine) {
   std::mt19937 rng(1919);
-  for (const char* m = kModelChars; *m != '\0'; ++m) {
+  for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 30; ++round) {
-      MachineSettings s = DefaultSettings(*m);
+      MachineSettings s = DefaultSettings(record.modelChar);
       MachineState probe{};
       ASSERT_EQ(BuildMachine(s, BuiltInWheelSet(), probe), SettingsFault::kNone);
-      const MachineRecord& record = RecordOf(probe);
       for (int slot = 1; slot <= 3; ++slot) {
         do {
           s.wheels[slot] = static_cast<Word>(1 + rng() % 9);

@@ -1,7 +1,7 @@
 // The table of option letters and the machine table against the texts that
 // list them: the fixed usage text of models D, M3 and M4, the further
 // machines' usage text, the --help list, the README and the manual page.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/long_options.h"
 #include "options/option_letters.h"
 
@@ -21,8 +21,7 @@ using OptionTableTest = OptionsTest;
 
 std::vector<const MachineRecord*> EveryMachine() {
   std::vector<const MachineRecord*> machines;
-  for (Model model : {Model::D, Model::M3, Model::M4}) machines.push_back(&SpecifiedMachine(model));
-  for (Word type = 1; type <= kFurtherMachines; ++type) machines.push_back(&FurtherMachine(type));
+  for (const MachineRecord& record : MachineTable()) machines.push_back(&record);
   return machines;
 }
 
@@ -110,7 +109,7 @@ TEST_F(OptionTableTest, HelpListNamesEveryMachine) {
   std::set<std::string> takeUkwD, takeUhr;
   for (const MachineRecord* record : EveryMachine()) {
     SCOPED_TRACE(record->name);
-    if (!record->libraryWheels) {
+    if (!record->fixedUsage) {
       const std::string entry = std::string(" M") + record->modelChar + ' ' + record->name;
       EXPECT_TRUE(text.find(entry + "  ") != std::string::npos ||
                   text.find(entry + "\n") != std::string::npos);
@@ -131,7 +130,7 @@ TEST_F(OptionTableTest, ReadmeAndManualPageListEveryMachineAndLetter) {
   ASSERT_FALSE(manual.empty());
   for (const MachineRecord* record : EveryMachine()) {
     SCOPED_TRACE(record->name);
-    if (!record->libraryWheels) {
+    if (!record->fixedUsage) {
       EXPECT_NE(readme.find(std::string("\n| `M") + record->modelChar + "` | "), std::string::npos);
     }
     EXPECT_NE(manual.find(std::string("\n.B ") + record->modelChar + "\n("), std::string::npos);
