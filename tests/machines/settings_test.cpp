@@ -194,6 +194,13 @@ TEST(MachineSettings, RandomSettingsOfEveryMachine) {
   }
 }
 
+// A letter that names no machine of the table.
+char UnknownMachine() {
+  char c = 'A';
+  while (FindMachine(c) != nullptr) ++c;
+  return c;
+}
+
 TEST(MachineSettings, SettingsThatNameNoMachineLeaveTheMachineAsItWas) {
   MachineSettings unended = DefaultSettings('3');
   std::memset(unended.plugs, 'A', sizeof unended.plugs);
@@ -203,7 +210,8 @@ TEST(MachineSettings, SettingsThatNameNoMachineLeaveTheMachineAsItWas) {
     SettingsFault fault;
   };
   const Case kCases[] = {
-      {"unknown machine", Settings('X', "123", 'B', "AAA", "AAA"), SettingsFault::kUnknownMachine},
+      {"unknown machine", Settings(UnknownMachine(), "123", 'B', "AAA", "AAA"),
+       SettingsFault::kUnknownMachine},
       {"wheel 6 of the K", Settings('K', "623", 'A', "AAAA", "AAAA"), SettingsFault::kNoSuchWheel},
       {"wheel 0", Settings('3', "023", 'B', "AAA", "AAA"), SettingsFault::kNoSuchWheel},
       {"wheel 3 of the G-111", Settings('U', "123", 'A', "AAAA", "AAAA"),
