@@ -4,6 +4,7 @@
 // the table of option letters (letters.cpp) names them.
 #pragma once
 
+#include "engine/settings.h"
 #include "options/option_letters.h"
 #include "options/options.h"
 
@@ -94,6 +95,8 @@ class OptionPass {
   // Whether the row's handlers run in the current mode.
   bool Acts(const OptionLetter& row) const;
 
+  void CommitSettings();
+  bool GreekWheelOut() const;
   void NormaliseRandomLetters(CanonicalText& out);
   void ApplyLetters(OptionReader& in, Word* settings);
   void ApplyUhr(OptionReader& in);
@@ -103,6 +106,10 @@ class OptionPass {
   RedrawSet redraw_{};
   bool textCut_;                          // the text lost characters at its end
   const FirstPassText* first_ = nullptr;  // the text the normalising pass reads
+  // What the applying pass sets on the machine, and which of its parts.
+  MachineSettings settings_{};
+  SettingParts parts_ = 0;
+  char board_[26] = {};  // the plug cables as they stand, for S to change
   KeyForm keyForms_[kMaxOptionChars] = {};
   std::size_t keyFormCount_ = 0, keyFormNext_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "options/options.h"
 
 #include "engine/machine_table.h"
+#include "engine/settings.h"
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
 #include "options/option_pass.h"
@@ -283,23 +284,60 @@ void OptionPass::NormaliseMessageKey(OptionReader& in, CanonicalText& out) {
   if (keyFormCount_ < kMaxOptionChars) keyForms_[keyFormCount_++] = form;
 }
 
+// The applying pass fills the settings value with what the options name and
+// sets those parts on the machine in one place, at its end (and before the
+// help option ends a batch run). The plugs and the Uhr, which the options
+// change step by step, start from the machine as the normalising pass left
+// it (S* has freed the sockets and taken the Uhr out there).
 void OptionPass::Apply(const CanonicalText& canonical) {
+  const MachineState& mc = machine();
+  settings_.machine = RecordOf(mc).modelChar;
+  settings_.reflector = HasUkwD(mc) ? 'D' : '\0';
+  std::memcpy(board_, mc.plugboard, sizeof board_);
+  settings_.uhr = mc.uhrActive;
+  settings_.uhrPosition = mc.uhrPosition;
+  std::memcpy(settings_.uhrPairs, mc.uhrPairs, sizeof mc.uhrPairs);
+  settings_.uhrPairs[sizeof mc.uhrPairs] = '\0';
   OptionReader r{canonical.text, canonical.length};
   while (!r.AtEnd()) {
     const OptionLetter* row = FindOptionLetter(r.Take());
     if (row != nullptr && row->apply != nullptr && Acts(*row)) (this->*row->apply)(r);
   }
+  CommitSettings();
+}
+
+void OptionPass::CommitSettings() {
+  if ((parts_ & kPlugPart) != 0) {
+    // The cables as pairs, each by its earlier letter; a socket whose entry
+    // is no letter of a pair counts as free.
+    std::size_t length = 0;
+    for (Word p = 0; p < 26; ++p) {
+      const Word q = LetterIndex(board_[p]);
+      if (q >= 26 || q <= p || LetterIndex(board_[q]) != p) continue;
+      settings_.plugs[length++] = IndexLetter(p);
+      settings_.plugs[length++] = IndexLetter(q);
+    }
+    settings_.plugs[length] = '\0';
+  }
+  ApplySettings(settings_, parts_, context_.wheels, machine());
+  parts_ = 0;
+}
+
+// Whether the settings value has a UKW-D in the greek wheel's room.
+bool OptionPass::GreekWheelOut() const {
+  const MachineRecord& record = RecordOf(context_.machine);
+  return record.greekWheel && settings_.reflector == 'D' && (record.ukwD || record.ukwDOnly);
 }
 
 void OptionPass::ApplyRingSetting(OptionReader& in) {
-  ApplyLetters(in, machine().ringSetting);
+  ApplyLetters(in, settings_.rings);
+  parts_ |= kRingPart;
   redraw_.rebuildTables = true;
 }
 
 void OptionPass::ApplyBasicSetting(OptionReader& in) {
-  ApplyLetters(in, machine().basicSetting);
-  for (int i = 1; i <= SettingPlaces(machine()); ++i)
-    machine().position[i] = machine().basicSetting[i];
+  ApplyLetters(in, settings_.positions);
+  parts_ |= kPositionPart;
   redraw_.redrawLetters = true;
 }
 
@@ -308,61 +346,52 @@ void OptionPass::ApplyDebug(OptionReader&) { run().debug = true; }
 void OptionPass::ApplyHelp(OptionReader&) {
   ShowUsage(context_.console, run().interactive, machine());
   if (context_.longHelp) ShowPosixAdditions(context_.console);
-  if (Batch()) Halt();
+  if (Batch()) {
+    CommitSettings();
+    Halt();
+  }
 }
 
 void OptionPass::ApplyWheelOrder(OptionReader& in) {
-  MachineState& mc = machine();
+  const MachineState& mc = machine();
   const MachineRecord& record = RecordOf(mc);
-  if (record.greekWheel) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
+  if (record.greekWheel) settings_.greekWheel = in.Take() == 'C' ? 'C' : 'B';
   for (int slot = 3; slot >= 1; --slot) {
     const char d = in.Take();
     // The canonical text always holds a digit naming a wheel here; the
     // position number (or the machine's default) stands in should it not.
     const int position = 4 - slot;
-    if (!record.libraryWheels) {
-      const int digit = IsDigit(d) ? d - '0' : 0;
-      mc.wheelOrder[slot] = static_cast<Word>(
-          NamesWheel(mc, digit) ? digit : record.defaultOrder[position - 1] - '0');
-      continue;
+    const int digit = IsDigit(d) ? d - '0' : -1;
+    bool names = false;
+    if (record.libraryWheels) {
+      const int wheel = digit + static_cast<int>(record.wheelNumberBase);
+      names = digit >= 0 && wheel >= 1 && wheel <= kLibraryWheels;
+    } else {
+      names = digit >= 0 && NamesWheel(mc, digit);
     }
-    int wheel = IsDigit(d) ? (d - '0') + record.wheelNumberBase : 0;
-    if (wheel < 1 || wheel > kLibraryWheels) wheel = position + record.wheelNumberBase;
-    mc.wheelOrder[slot] = static_cast<Word>(wheel);
+    const int fallback = record.libraryWheels ? position : record.defaultOrder[position - 1] - '0';
+    settings_.wheels[slot] = static_cast<Word>(names ? digit : fallback);
   }
-  AssignNotches(mc, context_.wheels);
+  parts_ |= kWheelPart;
   redraw_.rebuildTables = redraw_.redrawLetters = true;
 }
 
 void OptionPass::ApplyReflector(OptionReader& in) {
-  MachineState& mc = machine();
-  const MachineRecord& record = RecordOf(mc);
   // A UKW-D in the M4 takes the greek wheel's room, so its window comes and
   // goes with it.
-  const bool greekWasOut = record.greekWheel && HasUkwD(mc);
+  const bool greekWasOut = GreekWheelOut();
   const char u = in.Take();
-  if (u == 'D' && (record.ukwD || record.ukwDOnly)) {
-    char letters[26];
-    std::size_t pairs = 0;
-    while (pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-      letters[2 * pairs] = in.Take();
-      letters[2 * pairs + 1] = in.Take();
-      ++pairs;
+  settings_.reflector = u;
+  std::size_t length = 0;
+  if (u == 'D') {
+    while (length < 26 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
+      settings_.ukwDPairs[length++] = in.Take();
+      settings_.ukwDPairs[length++] = in.Take();
     }
-    char wiring[26];
-    if (pairs == 0) {
-      DefaultUkwD(wiring);
-    } else {
-      WireUkwD(letters, pairs, wiring);
-    }
-    FitUkwD(mc, wiring);
-  } else {
-    const char* letter = u != '\0' ? std::strchr(record.reflectorLetters, u) : nullptr;
-    const Word k = letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0;
-    SelectReflector(mc, context_.wheels, static_cast<Word>(record.firstReflector + k));
   }
-  if (greekWasOut != (record.greekWheel && HasUkwD(mc)))
-    redraw_.redrawFrames = redraw_.redrawLetters = true;
+  settings_.ukwDPairs[length] = '\0';
+  parts_ |= kReflectorPart;
+  if (greekWasOut != GreekWheelOut()) redraw_.redrawFrames = redraw_.redrawLetters = true;
 }
 
 void OptionPass::ApplyLetters(OptionReader& in, Word* settings) {
@@ -375,15 +404,16 @@ void OptionPass::ApplyLetters(OptionReader& in, Word* settings) {
 }
 
 void OptionPass::ApplyPlugboard(OptionReader& in) {
-  MachineState& mc = machine();
-  if (RecordOf(mc).uhr && IsDigit(in.Peek())) {
+  const MachineRecord& record = RecordOf(machine());
+  parts_ |= kPlugPart;
+  if (record.uhr && IsDigit(in.Peek())) {
     ApplyUhr(in);
     return;
   }
   // While the Uhr is in, its plugs hold the sockets; cable pairs are passed
   // over (S* takes the Uhr out).
-  const bool uhr = UhrInUse(mc);
-  char* board = mc.plugboard;
+  const bool uhr = settings_.uhr && record.uhr;
+  char* board = board_;
   while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
     const Word p = LetterIndex(in.Take());
     const Word q = LetterIndex(in.Take());
@@ -401,7 +431,6 @@ void OptionPass::ApplyPlugboard(OptionReader& in) {
 }
 
 void OptionPass::ApplyUhr(OptionReader& in) {
-  MachineState& mc = machine();
   Word position = static_cast<Word>(in.Take() - '0');
   if (IsDigit(in.Peek())) position = static_cast<Word>(position * 10 + (in.Take() - '0'));
   char letters[20];
@@ -411,16 +440,17 @@ void OptionPass::ApplyUhr(OptionReader& in) {
     letters[2 * given + 1] = in.Take();
     ++given;
   }
-  char pairs[20];
-  if (given == 0 && mc.uhrActive) {
-    // Only the position: the plugs stay where they are.
-    std::memcpy(pairs, mc.uhrPairs, sizeof pairs);
-  } else {
+  // Only the position: the plugs stay where they are.
+  if (given != 0 || !settings_.uhr) {
+    char pairs[20];
     CompleteUhrPairs(letters, given, pairs);
+    std::memcpy(settings_.uhrPairs, pairs, sizeof pairs);
+    settings_.uhrPairs[sizeof pairs] = '\0';
   }
   // The Uhr takes the place of the cables.
-  for (int x = 0; x < 26; ++x) mc.plugboard[x] = IndexLetter(static_cast<Word>(x));
-  FitUhr(mc, pairs, static_cast<Word>(position % kUhrPositions));
+  for (Word x = 0; x < 26; ++x) board_[x] = IndexLetter(x);
+  settings_.uhr = true;
+  settings_.uhrPosition = static_cast<Word>(position % kUhrPositions);
 }
 
 void OptionPass::ApplyDelay(OptionReader& in) {
