@@ -30,6 +30,27 @@ bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool AboveBlank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 
+// Letter pairs for as long as two letters stand in a row, at most maxPairs:
+// written on into the canonical text, or taken into letters (room for
+// 2 * maxPairs); returns the number of pairs.
+std::size_t PutPairs(OptionReader& in, CanonicalText& out, std::size_t maxPairs) {
+  std::size_t pairs = 0;
+  for (; pairs < maxPairs && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+    out.Put(in.Take());
+    out.Put(in.Take());
+  }
+  return pairs;
+}
+
+std::size_t TakePairs(OptionReader& in, char* letters, std::size_t maxPairs) {
+  std::size_t pairs = 0;
+  for (; pairs < maxPairs && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+    letters[2 * pairs] = in.Take();
+    letters[2 * pairs + 1] = in.Take();
+  }
+  return pairs;
+}
+
 }  // namespace
 
 bool OptionPass::Acts(const OptionLetter& row) const {
@@ -135,10 +156,7 @@ void OptionPass::NormaliseReflector(OptionReader& in, CanonicalText& out) {
     out.Put('D');
     // The pairs end where two letters no longer stand in a row; the blank
     // keeps an option written right after them from being read as a pair.
-    for (int pairs = 0; pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
-      out.Put(in.Take());
-      out.Put(in.Take());
-    }
+    PutPairs(in, out, 13);
     out.Put(' ');
     return;
   }
@@ -186,10 +204,7 @@ void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
     position %= kUhrPositions;
     out.Put(static_cast<char>('0' + position / 10));
     out.Put(static_cast<char>('0' + position % 10));
-    for (int pairs = 0; pairs < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
-      out.Put(in.Take());
-      out.Put(in.Take());
-    }
+    PutPairs(in, out, 10);
     out.Put(' ');
     return;
   }
@@ -197,10 +212,7 @@ void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
   // the applying pass, taking pairs for as long as two letters stand in a
   // row, reads that option's completed letters as further pairs. So the pairs
   // must be ended by a blank or another non-letter.
-  while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-    out.Put(in.Take());
-    out.Put(in.Take());
-  }
+  PutPairs(in, out, kCanonicalSize);
 }
 
 void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
@@ -382,14 +394,8 @@ void OptionPass::ApplyReflector(OptionReader& in) {
   const bool greekWasOut = GreekWheelOut();
   const char u = in.Take();
   settings_.reflector = u;
-  std::size_t length = 0;
-  if (u == 'D') {
-    while (length < 26 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-      settings_.ukwDPairs[length++] = in.Take();
-      settings_.ukwDPairs[length++] = in.Take();
-    }
-  }
-  settings_.ukwDPairs[length] = '\0';
+  const std::size_t pairs = u == 'D' ? TakePairs(in, settings_.ukwDPairs, 13) : 0;
+  settings_.ukwDPairs[2 * pairs] = '\0';
   parts_ |= kReflectorPart;
   if (greekWasOut != GreekWheelOut()) redraw_.redrawFrames = redraw_.redrawLetters = true;
 }
@@ -434,12 +440,7 @@ void OptionPass::ApplyUhr(OptionReader& in) {
   Word position = static_cast<Word>(in.Take() - '0');
   if (IsDigit(in.Peek())) position = static_cast<Word>(position * 10 + (in.Take() - '0'));
   char letters[20];
-  std::size_t given = 0;
-  while (given < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-    letters[2 * given] = in.Take();
-    letters[2 * given + 1] = in.Take();
-    ++given;
-  }
+  const std::size_t given = TakePairs(in, letters, 10);
   // Only the position: the plugs stay where they are.
   if (given != 0 || !settings_.uhr) {
     char pairs[20];
