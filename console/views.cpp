@@ -25,7 +25,7 @@ void DrawWiringView(Console& console, const MachineState& machine, const WheelSe
   for (char ch = 'A'; ch <= 'Z'; ++ch) console.WriteChar(ch);
   console.WriteLine();
 
-  const int n = machine.wheelCount > 4 ? 4 : machine.wheelCount;
+  const int n = SettingPlaces(machine);
   // The further machines mark the letters at which a wheel carries, in the
   // colour of a window at its notch: there may be many more than the
   // settings report's one character can tell.

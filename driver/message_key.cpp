@@ -19,7 +19,7 @@ char KeyLetter(Word index) { return index < 26 ? IndexLetter(index) : 'A'; }
 void ApplyMessageKey(Session& session, Console& console) {
   MachineState& machine = session.machine;
   const RunOptions& run = session.run;
-  const int n = machine.wheelCount >= 1 && machine.wheelCount <= 4 ? machine.wheelCount : 3;
+  const int n = SettingPlaces(machine);
 
   if (run.autoKeyMode == 2) {
     for (int i = 1; i <= n; ++i) {

@@ -22,7 +22,7 @@ constexpr EntryWheel MakeEntryWheel(const char* keys) {
 }
 
 constexpr EntryWheel kStraightEntry = MakeEntryWheel("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-constexpr EntryWheel kKeyboardEntry = MakeEntryWheel("QWERTZUIOASDFGHJKPYXCVBNML");
+constexpr EntryWheel kKeyboardEntry = MakeEntryWheel(KeyboardOrder);
 constexpr EntryWheel kTirpitzEntry = MakeEntryWheel("KZROUQHYAIGBLWVSTDXFPNMCJE");
 
 // The wheels and reflectors of the service machines: the library's
@@ -520,6 +520,8 @@ bool HasUkwD(const MachineState& machine) {
   return machine.reflectorChoice == kUkwD && (record.ukwD || record.ukwDOnly);
 }
 
+int SettingPlaces(const MachineState& machine) { return machine.wheelCount == 4 ? 4 : 3; }
+
 bool SlotHoldsWheel(const MachineState& machine, int slot) {
   if (slot < 1 || slot > machine.wheelCount || slot > 4) return false;
   if (slot <= 3) return true;
@@ -565,7 +567,10 @@ const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels)
 }
 
 bool NamesWheel(const MachineState& machine, int digit) {
-  const MachineRecord& record = RecordOf(machine);
+  return NamesWheel(RecordOf(machine), digit);
+}
+
+bool NamesWheel(const MachineRecord& record, int digit) {
   if (record.libraryWheels) {
     const int wheel = digit + record.wheelNumberBase;
     return wheel >= 1 && wheel <= kLibraryWheels;

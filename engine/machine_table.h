@@ -106,6 +106,9 @@ void ChooseMachine(MachineState& machine, const MachineRecord& record);
 // Where the signal goes, and what the places show.
 bool ReflectorTakesPart(const MachineState& machine);  // a settable or moving place
 bool ReflectorMoves(const MachineState& machine);
+// The setting places in use, slots 1 to this: 3, or 4 with a greek wheel or
+// a reflector's place.
+int SettingPlaces(const MachineState& machine);
 bool SlotHoldsWheel(const MachineState& machine, int slot);  // a wheel in the signal path
 int WheelsInPath(const MachineState& machine);               // 3 or 4
 bool HasPlugboard(const MachineState& machine);
@@ -130,7 +133,8 @@ int TurnoverCount(const MachineState& machine, int slot);
 const char* SlotWiring(const MachineState& machine, const WheelSet& wheels, int slot);
 const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels);
 // Whether digit d (1-9) names a wheel of the machine's kind (library wheels
-// for D, M3 and M4).
+// for D, M3 and M4), as the W option and MachineSettings write it.
+bool NamesWheel(const MachineRecord& record, int digit);
 bool NamesWheel(const MachineState& machine, int digit);
 
 }  // namespace tromlex

@@ -11,12 +11,10 @@ namespace tromlex {
 
 namespace {
 
-bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
-
 // The length of a NUL-ended text held in a fixed array, or the array's size
 // when no NUL ends it (which no check lets pass).
 template <std::size_t N>
-std::size_t TextLength(const char (&text)[N]) {
+std::size_t FieldLength(const char (&text)[N]) {
   std::size_t n = 0;
   while (n < N && text[n] != '\0') ++n;
   return n;
@@ -28,9 +26,8 @@ bool ArePairs(const char* letters, std::size_t length) {
   if (length % 2 != 0) return false;
   bool used[26] = {};
   for (std::size_t k = 0; k < length; ++k) {
-    if (!IsLetter(letters[k])) return false;
     const Word x = LetterIndex(letters[k]);
-    if (used[x]) return false;
+    if (x >= 26 || used[x]) return false;
     used[x] = true;
   }
   return true;
@@ -57,16 +54,15 @@ bool FitsUkwD(const MachineSettings& s, const MachineRecord& record) {
   return s.reflector == 'D' && (record.ukwD || record.ukwDOnly);
 }
 
-SettingsFault CheckOn(const MachineSettings& s, const MachineState& probe) {
-  const MachineRecord& record = RecordOf(probe);
+SettingsFault CheckOn(const MachineSettings& s, const MachineRecord& record) {
   for (int slot = 1; slot <= 3; ++slot)
-    if (s.wheels[slot] > 9 || !NamesWheel(probe, s.wheels[slot]))
+    if (s.wheels[slot] > 9 || !NamesWheel(record, s.wheels[slot]))
       return SettingsFault::kNoSuchWheel;
   if (record.greekWheel && s.greekWheel != 'B' && s.greekWheel != 'C')
     return SettingsFault::kNoSuchGreekWheel;
 
   if (FitsUkwD(s, record)) {
-    const std::size_t length = TextLength(s.ukwDPairs);
+    const std::size_t length = FieldLength(s.ukwDPairs);
     if (length >= sizeof s.ukwDPairs || !ArePairs(s.ukwDPairs, length))
       return SettingsFault::kBadUkwDPairs;
     char wiring[26];
@@ -76,17 +72,17 @@ SettingsFault CheckOn(const MachineSettings& s, const MachineState& probe) {
     return SettingsFault::kNoSuchReflector;
   }
 
-  for (int slot = 1; slot <= probe.wheelCount; ++slot)
+  for (int slot = 1; slot <= record.places; ++slot)
     if (s.rings[slot] >= 26 || s.positions[slot] >= 26) return SettingsFault::kNotALetter;
 
-  const std::size_t plugs = TextLength(s.plugs);
+  const std::size_t plugs = FieldLength(s.plugs);
   if (plugs >= sizeof s.plugs || !ArePairs(s.plugs, plugs)) return SettingsFault::kBadPlugs;
   if (plugs != 0 && !record.plugboard) return SettingsFault::kNoPlugboard;
 
   if (s.uhr) {
     if (!record.uhr) return SettingsFault::kNoUhr;
     if (plugs != 0) return SettingsFault::kUhrAndPlugs;
-    const std::size_t length = TextLength(s.uhrPairs);
+    const std::size_t length = FieldLength(s.uhrPairs);
     if (s.uhrPosition >= kUhrPositions || length >= sizeof s.uhrPairs ||
         !ArePairs(s.uhrPairs, length))
       return SettingsFault::kBadUhr;
@@ -140,9 +136,7 @@ MachineSettings DefaultSettings(char machine) {
 SettingsFault CheckSettings(const MachineSettings& settings) {
   const MachineRecord* record = FindMachine(settings.machine);
   if (record == nullptr) return SettingsFault::kUnknownMachine;
-  MachineState probe{};
-  ChooseMachine(probe, *record);
-  return CheckOn(settings, probe);
+  return CheckOn(settings, *record);
 }
 
 void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet& wheels,
@@ -157,7 +151,7 @@ void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet&
   if ((parts & kReflectorPart) != 0) {
     if (FitsUkwD(s, record)) {
       char wiring[26];
-      const std::size_t pairs = TextLength(s.ukwDPairs) / 2;
+      const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
       if (pairs == 0) {
         DefaultUkwD(wiring);
       } else {
@@ -176,7 +170,7 @@ void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet&
   }
   if ((parts & kPlugPart) != 0) {
     for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
-    for (std::size_t k = 0; k + 1 < TextLength(s.plugs); k += 2) {
+    for (std::size_t k = 0; k + 1 < FieldLength(s.plugs); k += 2) {
       const Word p = LetterIndex(s.plugs[k]), q = LetterIndex(s.plugs[k + 1]);
       if (p >= 26 || q >= 26) continue;
       machine.plugboard[p] = IndexLetter(q);
@@ -184,7 +178,7 @@ void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet&
     }
     if (s.uhr) {
       char pairs[20];
-      CompleteUhrPairs(s.uhrPairs, TextLength(s.uhrPairs) / 2, pairs);
+      CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
       FitUhr(machine, pairs, s.uhrPosition);
     } else {
       RemoveUhr(machine);

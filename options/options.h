@@ -30,11 +30,6 @@ struct RunOptions {
   std::uint16_t firstWheelColumn = 31;
 };
 
-// The setting places of the machine, where ring setting, basic setting and
-// message key have a letter each: 3, or 4 (a greek wheel, or the
-// reflector's place).
-inline int SettingPlaces(const MachineState& machine) { return machine.wheelCount == 4 ? 4 : 3; }
-
 struct RedrawSet {
   bool redrawFrames = false;   // the number of wheels may have changed
   bool rebuildTables = false;  // wheel order or ring settings changed
