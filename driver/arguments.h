@@ -41,9 +41,6 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 // language without a catalogue is refused (message, exit status 2).
 void ChooseLanguage(int count, const char* const* arguments);
 
-// Whether an argument is the language option, which ChooseLanguage reads.
-bool IsLanguageOption(const char* argument);
-
 // The next source name at or after argument index cursor, or nullptr when
 // there is none; cursor then points past it. Start with cursor = 1.
 const char* NextSourceName(const CommandLine& line, int& cursor);
