@@ -78,6 +78,8 @@ std::size_t Columns(const char* text) {
 // The machine's name in the current language: a few have one of their own.
 const char* MachineName(const MachineRecord& record) {
   switch (record.modelChar) {
+    case 'D':
+      return Text(Msg::kMachineModelD);
     case 'S':
       return Text(Msg::kMachineSwissK);
     case 'R':
