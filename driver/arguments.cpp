@@ -108,6 +108,9 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       line.quiet = true;
     } else if (std::strcmp(argument, "--print-config") == 0) {
       line.printConfig = true;
+    } else if (ScanOperatorOption(argument, line.tools)) {
+      // A key sheet is written whatever else the line asks for.
+      if (line.tools.newKeyDays != kNoNewKey) line.interactive = false;
     } else if (argument[0] == '-' && argument[1] == '-') {
       RefuseLongOption(argument);
     } else if (IsOptionWord(argument)) {

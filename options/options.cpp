@@ -181,6 +181,7 @@ void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
         NormaliseLetters(r, out);
         break;
       case 'G':
+        run().basicSettingDrawn = r.Peek() == '+';
         if (r.Peek() == '+') {
           NormaliseRandomLetters(out);
         } else {
