@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
     line.standardInputImplied = true;
     std::memcpy(line.sourcePattern, "-", 2);
   }
+  // --help, --version and --print-config act alone.
   try {
-    CheckOperatorTools(line.tools, line.interactive);
+    if (!line.showVersion && !line.printConfig && !line.longHelp)
+      CheckOperatorTools(line.tools, line.interactive);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
