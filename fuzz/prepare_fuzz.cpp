@@ -28,16 +28,18 @@ std::string Prepare(PrepareRules rules, const std::uint8_t* data, std::size_t si
                     std::size_t piece) {
   Preparer preparer(rules);
   std::string letters;
-  for (std::size_t at = 0; at <= size; at += piece) {
-    const std::size_t take = at + piece <= size ? piece : size - at;
-    // One more than the room, marked, so a write past it shows.
-    std::vector<char> out(Preparer::Room(take) + 1, '#');
-    const std::size_t n =
-        at < size ? preparer.Feed(data + at, take, out.data()) : preparer.Finish(out.data());
-    Check(n <= Preparer::Room(take) && out.back() == '#', "wrote past its room");
+  // One more than the room, marked, so a write past it shows.
+  auto take = [&](std::size_t count, auto&& prepare) {
+    std::vector<char> out(Preparer::Room(count) + 1, '#');
+    const std::size_t n = prepare(out.data());
+    Check(n <= Preparer::Room(count) && out.back() == '#', "wrote past its room");
     letters.append(out.data(), n);
-    if (at == size) break;
+  };
+  for (std::size_t at = 0; at < size; at += piece) {
+    const std::size_t count = at + piece <= size ? piece : size - at;
+    take(count, [&](char* out) { return preparer.Feed(data + at, count, out); });
   }
+  take(0, [&](char* out) { return preparer.Finish(out); });
   return letters;
 }
 
