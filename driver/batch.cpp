@@ -709,8 +709,6 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   // Nothing on standard output shows the settings: a drawn basic setting
   // would be lost.
   if (run.quiet && options.basicSettingDrawn) ReportDrawnBasicSetting(session.machine);
-  options.groups.size = line.tools.groupSize;
-  options.groups.perLine = line.tools.groupsPerLine;
   CheckBeforeWriting(run);
   if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))

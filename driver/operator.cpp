@@ -81,10 +81,10 @@ void CheckOperatorTools(const OperatorTools& tools, bool interactive) {
   const char* problem = nullptr;
   if (tools.lineGiven && tools.groupSize == 0) {
     problem = "\"--line\" gilt nur zusammen mit \"--groups\"";
-  } else if (interactive && tools.ShapeText() && tools.newKeyDays == kNoNewKey) {
+  } else if (interactive && tools.prepare != PrepareRules::kNone && tools.newKeyDays == kNoNewKey) {
     problem =
-        "\"--groups\" und \"--prepare\" gelten im Batch-Modus und im Filter, "
-        "nicht an der interaktiven Maschine";
+        "\"--prepare\" gilt im Batch-Modus und im Filter; die Tasten der interaktiven "
+        "Maschine sind schon Buchstaben";
   }
   if (problem == nullptr) return;
   std::fprintf(stderr, "%s: %s\n", ProgramName(), problem);

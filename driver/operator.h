@@ -33,9 +33,9 @@ struct OperatorTools {
 // returns true; false for every other word. A value out of its range stops
 // the run with a message and status 2.
 bool ScanOperatorOption(const char* word, OperatorTools& tools);
-// What only the whole command line tells: --line without --groups, and the
-// text options where no text is written in batch form (the interactive
-// machine). Stops the run with a message and status 2.
+// What only the whole command line tells: --line without --groups, and
+// --prepare at the interactive machine, whose keys are letters already.
+// Stops the run with a message and status 2.
 void CheckOperatorTools(const OperatorTools& tools, bool interactive);
 
 // The plaintext as the operators wrote it, letters A-Z only: umlauts

@@ -34,6 +34,8 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
     ApplyOptions(context, line.commandOptions);
+    session.run.groups.size = line.tools.groupSize;
+    session.run.groups.perLine = line.tools.groupsPerLine;
     BuildWheelTables(session.machine, session.wheels);
     if (session.run.interactive) return RunInteractive(session, console);
     return RunBatch(session, console, line);

@@ -307,6 +307,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     TruncateAtPosition(ro.targetFile);
     CloseFile(ro.targetFile);
   }
+  ro.groups.Restart();
   ro.toTarget = true;
   ro.singleTarget = false;
   ro.targetCount = 0;

@@ -31,7 +31,8 @@ struct RunOptions {
   std::uint16_t firstWheelColumn = 31;
   // The basic setting in force was drawn by G+ (no G with letters after it).
   bool basicSettingDrawn = false;
-  // Batch output in groups (the long options --groups and --line).
+  // Output in groups (the long options --groups and --line): batch mode's
+  // every output, the interactive machine's target file.
   LetterGroups groups;
 };
 

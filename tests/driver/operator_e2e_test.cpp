@@ -189,7 +189,6 @@ TEST(OperatorTools, BadValuesAreRefused) {
       {{"--new-key=0"}, "--new-key=0"},
       {{"--new-key=400"}, "--new-key=400"},
       {{"--prepare=xx"}, "--prepare=xx"},
-      {{"--groups=5"}, "interaktiven Maschine", true},
       {{"--prepare"}, "interaktiven Maschine", true},
   };
   for (const Case& c : cases) {

@@ -203,7 +203,7 @@ TEST(OperatorOptions, WhatTheWholeLineTells) {
   const Case cases[] = {
       {"--line without --groups", lineAlone, false, 2},
       {"groups in batch mode", grouped, false, 0},
-      {"groups at the interactive machine", grouped, true, 2},
+      {"groups at the interactive machine", grouped, true, 0},
       {"prepared at the interactive machine", prepared, true, 2},
       {"a key sheet acts alone", sheet, true, 0},
       {"nothing asked", OperatorTools{}, true, 0},
