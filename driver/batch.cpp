@@ -438,7 +438,8 @@ void EncipherShapedText(BatchRun& run) {
   }
   if (prepare)
     encipher(reinterpret_cast<const unsigned char*>(prepared), preparer.Finish(prepared));
-  // On the screen the line end after each file ends the last line.
+  // A target's last line gets its line end here; on the screen the line end
+  // written after each file is it.
   if (options.groups.EndText() && options.toTarget && !options.debug)
     WriteLineEnd(options.targetFile);
 }
