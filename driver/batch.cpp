@@ -3,7 +3,7 @@
 #include "driver/message_key.h"
 #include "driver/operator.h"
 #include "engine/fastpath.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/banner.h"
 #include "options/options.h"
 #include "runtime/services.h"
@@ -356,7 +356,7 @@ std::size_t DropCarriageReturns(char* text, std::size_t length) {
 // the source a buffer at a time through the fast path, straight from the
 // source's buffer: into the target's buffer, or onto the screen in one piece.
 // What it writes is what the letter-by-letter loop writes.
-void EncipherTextFast(BatchRun& run) {
+void EncipherSourceFast(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
   // As much of the source at a time as its cipher (a line feed gives two
@@ -444,7 +444,7 @@ void EncipherShapedText(BatchRun& run) {
     WriteLineEnd(options.targetFile);
 }
 
-void EncipherText(BatchRun& run) {
+void EncipherSource(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
   if (run.line.tools.ShapeText()) {
@@ -452,7 +452,7 @@ void EncipherText(BatchRun& run) {
     return;
   }
   if (!options.debug) {
-    EncipherTextFast(run);
+    EncipherSourceFast(run);
     return;
   }
   for (;;) {
@@ -532,7 +532,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   // The line shows at once, also through a pipe, whose reader may have gone.
   if (!run.quiet) console.Flush();
   if (options.autoKeyMode != 0) ApplyMessageKey(session, console);
-  EncipherText(run);
+  EncipherSource(run);
   if (!options.toTarget) {
     console.WriteLine();
   } else if (!options.singleTarget) {

@@ -2,7 +2,7 @@
 #include "driver/operator.h"
 #include "driver/program.h"
 #include "engine/config.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/banner.h"
 #include "options/session.h"
 #include "runtime/console.h"
@@ -37,14 +37,9 @@ void WriteVersion(Console& console) {
 // --new-key: only the model option counts; everything else is drawn, and
 // nothing else on the line acts.
 int WriteKeys(Console& console) {
-  MachineState machine{};
-  const char model = ModelCharacterOf(line.commandOptions);
-  ChooseMachine(machine, FurtherMachineOf(model),
-                model == 'D'   ? Model::D
-                : model == '4' ? Model::M4
-                               : Model::M3);
   try {
-    WriteNewKeys(console, machine, line.tools.newKeyDays);
+    WriteNewKeys(console, ModelOptionMachine(ModelCharacterOf(line.commandOptions)),
+                 line.tools.newKeyDays);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }

@@ -1,6 +1,6 @@
 #include "driver/operator.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/secure_random.h"
 #include "runtime/services.h"
 
@@ -228,7 +228,7 @@ namespace {
 // Uniform draws from the random source, a pool of bytes at a time.
 class Draw {
  public:
-  explicit Draw(RandomBytes random) : random_(random) {}
+  explicit Draw(RandomBytes random) : random_(random != nullptr ? random : ReadSecureRandom) {}
 
   unsigned Below(unsigned bound) {
     // Bytes from the largest multiple of bound on are drawn again, so every
@@ -239,9 +239,8 @@ class Draw {
       if (b < limit) return b % bound;
     }
   }
-  char Letter() { return static_cast<char>('A' + Below(26)); }
-  void Shuffle(char* items, std::size_t count) {
-    for (std::size_t i = count; i > 1; --i)
+  void Shuffle(std::string& items) {
+    for (std::size_t i = items.size(); i > 1; --i)
       std::swap(items[i - 1], items[Below(static_cast<unsigned>(i))]);
   }
 
@@ -266,68 +265,92 @@ class Draw {
   std::size_t used_ = sizeof pool_;
 };
 
-// count pairs out of letters (shuffled), each written alphabetically and in
-// the order of their first letters, as key sheets list them.
-std::string Pairs(Draw& draw, std::string letters, std::size_t count) {
-  draw.Shuffle(letters.data(), letters.size());
-  std::vector<std::string> pairs;
+// count pairs out of letters, each written alphabetically and in the order
+// of their first letters, as key sheets list them.
+void DrawPairs(Draw& draw, std::string letters, std::size_t count, char* pairs) {
+  draw.Shuffle(letters);
+  std::vector<std::string> drawn;
   for (std::size_t k = 0; k < count; ++k) {
     std::string pair = letters.substr(2 * k, 2);
     if (pair[1] < pair[0]) std::swap(pair[0], pair[1]);
-    pairs.push_back(pair);
+    drawn.push_back(pair);
   }
-  std::sort(pairs.begin(), pairs.end());
-  std::string text;
-  for (const std::string& pair : pairs) text += pair;
-  return text;
+  std::sort(drawn.begin(), drawn.end());
+  for (const std::string& pair : drawn) pairs = std::copy(pair.begin(), pair.end(), pairs);
+  *pairs = '\0';
 }
 
-// One complete key, in the columns of a key sheet: the machine, the
-// reflector, the wheel order, the rings, the plugs and the basic setting.
-std::string KeyLine(Draw& draw, const MachineState& machine) {
-  const MachineRecord& record = RecordOf(machine);
-  const int places = machine.wheelCount == 4 ? 4 : 3;
-  std::string line = "-M";
-  line += record.modelChar;
+// The wheels a key chooses from: the machine's own. On M3 and M4 those are
+// I-VIII (digit 9 is model D's wheel I), on model D its three.
+bool KeyWheel(const MachineRecord& record, int digit) {
+  if (record.libraryWheels) return digit >= 1 && digit <= (record.wheelNumberBase != 0 ? 3 : 8);
+  return NamesWheel(record, digit);
+}
+
+MachineSettings DrawKey(Draw& draw, const MachineRecord& record) {
+  MachineSettings key = DefaultSettings(record.modelChar);
   if (record.ukwDOnly) {
-    // The rewirable reflector's twelve pairs in the notation of its sheets.
-    line += " -UD" + Pairs(draw, "ABCDEFGHIKLMNOPQRSTUVWXZ", 12);
-  } else if (record.libraryWheels && !machine.isModelD) {
-    line += " -U";
-    line += "BC"[draw.Below(2)];
+    // The rewirable reflector's twelve pairs, in the notation of its sheets.
+    key.reflector = 'D';
+    DrawPairs(draw, "ABCDEFGHIKLMNOPQRSTUVWXZ", 12, key.ukwDPairs);
   } else if (record.reflectorLetters[0] != '\0') {
-    line += " -U";
-    line += record.reflectorLetters[draw.Below(
+    key.reflector = record.reflectorLetters[draw.Below(
         static_cast<unsigned>(std::strlen(record.reflectorLetters)))];
   }
-  line += " -W";
-  if (machine.isModelM4) line += "BC"[draw.Below(2)];
+  if (record.greekWheel) key.greekWheel = "BC"[draw.Below(2)];
   std::string wheels;
-  for (int d = 1; d <= 8; ++d) {
-    const bool named =
-        record.libraryWheels ? d <= (machine.isModelD ? 3 : 8) : record.wheels[d].wiring != nullptr;
-    if (named) wheels += static_cast<char>('0' + d);
+  for (int d = 1; d <= 8; ++d)
+    if (KeyWheel(record, d)) wheels += static_cast<char>('0' + d);
+  draw.Shuffle(wheels);
+  for (int slot = 1; slot <= 3; ++slot)
+    key.wheels[slot] = static_cast<Word>(wheels[static_cast<std::size_t>(slot - 1)] - '0');
+  for (int slot = 1; slot <= record.places; ++slot) {
+    key.rings[slot] = static_cast<Word>(draw.Below(26));
+    key.positions[slot] = static_cast<Word>(draw.Below(26));
   }
-  draw.Shuffle(wheels.data(), wheels.size());
-  line += wheels.substr(0, 3);
-  line += " -R";
-  for (int k = 0; k < places; ++k) line += draw.Letter();
-  if (record.plugboard) line += " -S" + Pairs(draw, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 10);
-  line += " -G";
-  for (int k = 0; k < places; ++k) line += draw.Letter();
-  return line;
+  if (record.plugboard) DrawPairs(draw, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 10, key.plugs);
+  return key;
+}
+
+void AppendLetters(std::string& line, const Word* slots, int places) {
+  for (int slot = places; slot >= 1; --slot) line += IndexLetter(slots[slot]);
 }
 
 }  // namespace
 
-void WriteNewKeys(Console& console, const MachineState& machine, int days, RandomBytes random) {
-  Draw draw(random != nullptr ? random : ReadSecureRandom);
+MachineSettings DrawKey(const MachineRecord& record, RandomBytes random) {
+  Draw draw(random);
+  return DrawKey(draw, record);
+}
+
+std::string KeyOptionLine(const MachineSettings& key) {
+  const MachineRecord& record = ModelOptionMachine(key.machine);
+  std::string line = "-M";
+  line += record.modelChar;
+  if (record.ukwDOnly || record.reflectorLetters[0] != '\0') {
+    line += " -U";
+    line += key.reflector;
+    if (key.reflector == 'D') line += key.ukwDPairs;
+  }
+  line += " -W";
+  if (record.greekWheel) line += key.greekWheel;
+  for (int slot = 3; slot >= 1; --slot) line += static_cast<char>('0' + key.wheels[slot]);
+  line += " -R";
+  AppendLetters(line, key.rings, record.places);
+  if (key.plugs[0] != '\0') line += std::string(" -S") + key.plugs;
+  line += " -G";
+  AppendLetters(line, key.positions, record.places);
+  return line;
+}
+
+void WriteNewKeys(Console& console, const MachineRecord& record, int days, RandomBytes random) {
+  Draw draw(random);
   std::vector<std::string> lines;
   std::set<std::string> keys;
-  if (days == 0) lines.push_back(KeyLine(draw, machine));
+  if (days == 0) lines.push_back(KeyOptionLine(DrawKey(draw, record)));
   for (int day = days; day >= 1; --day) {
-    std::string key = KeyLine(draw, machine);
-    while (!keys.insert(key).second) key = KeyLine(draw, machine);
+    std::string key = KeyOptionLine(DrawKey(draw, record));
+    while (!keys.insert(key).second) key = KeyOptionLine(DrawKey(draw, record));
     // The day is an option word of its own that sets nothing, so the whole
     // line can be handed to the program.
     char dayWord[16];

@@ -3,11 +3,14 @@
 // rules) and that give out keys (one key, or a month's key sheet).
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/machine_table.h"
+#include "engine/mechanism.h"
+#include "engine/settings.h"
 #include "runtime/console.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tromlex {
 
@@ -73,15 +76,23 @@ class Preparer {
   bool gap_ = false;       // blanks or punctuation since the last word
 };
 
-// Where a key sheet gets its randomness from; ReadSecureRandom in the program.
+// Where keys get their randomness from; nullptr is ReadSecureRandom.
 using RandomBytes = bool (*)(void* buffer, std::size_t size);
 
-// Writes one random complete key for the machine as a line of options of
-// the program (days 0), or a key sheet of that many days, one line each,
+// One random complete key for the machine: the reflector where it has a
+// choice (twelve UKW-D pairs on the KD), three different wheels of its own
+// (and the greek wheel), rings, ten plug pairs where it has a plugboard,
+// the basic setting. When the random source fails the run stops with a
+// message and status 1.
+MachineSettings DrawKey(const MachineRecord& record, RandomBytes random = nullptr);
+// The key as a line of option words of the program: "-M4 -UB -WB253 ...".
+std::string KeyOptionLine(const MachineSettings& key);
+
+// Writes one key (days 0) or a key sheet of that many days, one line each,
 // the last day first as on the printed sheets, with the day as the first
-// word. No two lines of a sheet are the same. When the random source fails
-// the run stops with a message and status 1, nothing written.
-void WriteNewKeys(Console& console, const MachineState& machine, int days,
+// word. No two lines of a sheet are the same. Nothing is written unless
+// every key was drawn.
+void WriteNewKeys(Console& console, const MachineRecord& record, int days,
                   RandomBytes random = nullptr);
 
 // The model a command line's option string chooses: the character of its

@@ -2,7 +2,8 @@
 // count, the long options' values and the keys a key sheet gives out.
 #include "driver/operator.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/settings.h"
 #include "options/groups.h"
 #include "runtime/services.h"
 
@@ -268,66 +269,70 @@ std::string Rings(const MachineState& m) {
   return letters;
 }
 
-// Every machine's key, set up through the option language: what the line
-// says is what the machine holds, the wheels differ, ten plug pairs where
-// there is a plugboard.
+// Every machine's keys: the settings drawn are a machine, and the line
+// printed for them, set up through the option language, is that machine.
 TEST(NewKeys, EveryMachineTakesItsKeyLine) {
-  for (const char* model :
-       {"D", "3", "4", "I", "K", "S", "R", "T", "G", "A", "U", "Z", "N", "O", "C"}) {
-    SCOPED_TRACE(model);
-    MachineState chosen{};
-    const char m = model[0];
-    ChooseMachine(chosen, FurtherMachineOf(m),
-                  m == 'D'   ? Model::D
-                  : m == '4' ? Model::M4
-                             : Model::M3);
-    BatchSetup out("");
-    WriteNewKeys(out.console, chosen, 31, Sequence);
-    const std::vector<std::string> lines = Lines(out.Screen());
-    ASSERT_EQ(lines.size(), 31u);
-    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 31u);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      const std::string& line = lines[k];
+  for (const MachineRecord& record : MachineTable()) {
+    SCOPED_TRACE(record.name);
+    for (int round = 0; round < 20; ++round) {
+      const MachineSettings key = DrawKey(record, Sequence);
+      const std::string line = KeyOptionLine(key);
       SCOPED_TRACE(line);
-      char day[4];
-      std::snprintf(day, sizeof day, "-%02d", static_cast<int>(31 - k));
-      EXPECT_EQ(line.substr(0, 3), day);
-      BatchSetup setup(OptionString(line));
-      const MachineState& machine = setup.session.machine;
-      EXPECT_EQ(machine.machineType, chosen.machineType);
-      EXPECT_EQ(machine.isModelM4, chosen.isModelM4);
+      MachineState built{};
+      ASSERT_EQ(BuildMachine(key, BuiltInWheelSet(), built), SettingsFault::kNone);
+      BatchSetup typed(OptionString(line));
+      const MachineState& machine = typed.session.machine;
+      EXPECT_EQ(machine.machineIndex, built.machineIndex);
+      EXPECT_EQ(Positions(machine), Positions(built));
+      EXPECT_EQ(Rings(machine), Rings(built));
+      EXPECT_EQ(std::memcmp(machine.wheelOrder, built.wheelOrder, sizeof built.wheelOrder), 0);
+      EXPECT_EQ(std::memcmp(machine.plugboard, built.plugboard, sizeof built.plugboard), 0);
+      EXPECT_EQ(std::memcmp(machine.reflector, built.reflector, sizeof built.reflector), 0);
       EXPECT_EQ(BasicSetting(machine), ArgumentOf(line, 'G'));
       EXPECT_EQ(Rings(machine), ArgumentOf(line, 'R'));
-      const std::string wheels = ArgumentOf(line, 'W');
-      const std::string digits = wheels.substr(wheels.size() - 3);
-      EXPECT_EQ(std::set<char>(digits.begin(), digits.end()).size(), 3u);
-      for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(machine.wheelOrder[3 - i],
-                  digits[static_cast<std::size_t>(i)] - '0' + (machine.isModelD ? 8 : 0));
+      // Three different wheels, ten plug pairs where there is a plugboard.
+      EXPECT_EQ(std::set<Word>(key.wheels + 1, key.wheels + 4).size(), 3u);
       int plugged = 0;
       for (int x = 0; x < 26; ++x)
         plugged += machine.plugboard[x] != IndexLetter(static_cast<Word>(x));
-      EXPECT_EQ(plugged, RecordOf(machine).plugboard ? 20 : 0);
-      EXPECT_EQ(HasUkwD(machine), RecordOf(machine).ukwDOnly);
+      EXPECT_EQ(plugged, record.plugboard ? 20 : 0);
+      EXPECT_EQ(HasUkwD(machine), record.ukwDOnly);
     }
   }
 }
 
-TEST(NewKeys, OneKeyHasNoDay) {
-  MachineState m4{};
-  ChooseMachine(m4, 0, Model::M4);
-  BatchSetup out("");
-  WriteNewKeys(out.console, m4, 0, Sequence);
-  const std::vector<std::string> lines = Lines(out.Screen());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(0, 6), "-M4 -U");
+TEST(NewKeys, SheetsAndOneKey) {
+  struct Case {
+    char model;
+    int days;
+    std::size_t lines;
+  };
+  for (const Case& c : {Case{'4', 0, 1}, Case{'I', 31, 31}, Case{'K', 1, 1}, Case{'C', 7, 7}}) {
+    SCOPED_TRACE(::testing::Message() << c.model << " " << c.days);
+    BatchSetup out("");
+    WriteNewKeys(out.console, ModelOptionMachine(c.model), c.days, Sequence);
+    const std::vector<std::string> lines = Lines(out.Screen());
+    ASSERT_EQ(lines.size(), c.lines);
+    std::set<std::string> keys;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      std::string key = lines[k];
+      if (c.days > 0) {
+        // The day first, the last day at the top.
+        char day[16];
+        std::snprintf(day, sizeof day, "-%02d ", c.days - static_cast<int>(k));
+        EXPECT_EQ(key.substr(0, 4), day);
+        key = key.substr(4);
+      }
+      EXPECT_EQ(key.substr(0, 4), std::string("-M") + c.model + " ");
+      keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), lines.size());
+  }
 }
 
 TEST(NewKeys, AFailingRandomSourceWritesNothing) {
-  MachineState m3{};
-  ChooseMachine(m3, 0, Model::M3);
   BatchSetup out("");
-  EXPECT_EQ(Status([&] { WriteNewKeys(out.console, m3, 31, Failing); }), 1);
+  EXPECT_EQ(Status([&] { WriteNewKeys(out.console, ModelOptionMachine('3'), 31, Failing); }), 1);
   EXPECT_EQ(out.Screen(), "");
 }
 
