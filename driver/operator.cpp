@@ -23,12 +23,16 @@ namespace {
   EndProgram(2);
 }
 
+// What ValueOf gives for the name without "=" (told apart from "name=",
+// whose value is empty too).
+const char kNameAlone[] = "";
+
 // The value after "name=" when word is "name" or "name=value": nullptr for
-// another word, "" for the name alone.
+// another word, kNameAlone for the name alone.
 const char* ValueOf(const char* word, const char* name) {
   const std::size_t length = std::strlen(name);
   if (std::strncmp(word, name, length) != 0) return nullptr;
-  if (word[length] == '\0') return "";
+  if (word[length] == '\0') return kNameAlone;
   return word[length] == '=' ? word + length + 1 : nullptr;
 }
 
@@ -46,7 +50,7 @@ int NumberIn(const char* value, int low, int high) {
 bool ScanOperatorOption(const char* word, OperatorTools& tools) {
   if (const char* value = ValueOf(word, "--groups")) {
     // Five letters to a group, the standard of the traffic, unless told.
-    const int size = *value == '\0' && word[8] == '\0' ? 5 : NumberIn(value, 1, kMaxGroupSize);
+    const int size = value == kNameAlone ? 5 : NumberIn(value, 1, kMaxGroupSize);
     if (size < 0) Refuse(word, "erlaubt sind 1 bis 10 Buchstaben je Gruppe (--groups=5)");
     tools.groupSize = static_cast<std::uint8_t>(size);
     return true;
@@ -59,7 +63,7 @@ bool ScanOperatorOption(const char* word, OperatorTools& tools) {
     return true;
   }
   if (const char* value = ValueOf(word, "--prepare")) {
-    if (word[9] == '\0' || std::strcmp(value, "de") == 0) {
+    if (value == kNameAlone || std::strcmp(value, "de") == 0) {
       tools.prepare = PrepareRules::kGerman;
     } else if (std::strcmp(value, "en") == 0) {
       tools.prepare = PrepareRules::kEnglish;
@@ -69,7 +73,7 @@ bool ScanOperatorOption(const char* word, OperatorTools& tools) {
     return true;
   }
   if (const char* value = ValueOf(word, "--new-key")) {
-    const int days = word[9] == '\0' ? 0 : NumberIn(value, 1, kMaxSheetDays);
+    const int days = value == kNameAlone ? 0 : NumberIn(value, 1, kMaxSheetDays);
     if (days < 0) Refuse(word, "erlaubt sind 1 bis 31 Tage (--new-key=31)");
     tools.newKeyDays = days;
     return true;
