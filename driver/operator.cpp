@@ -23,19 +23,6 @@ namespace {
   EndProgram(2);
 }
 
-// What ValueOf gives for the name without "=" (told apart from "name=",
-// whose value is empty too).
-const char kNameAlone[] = "";
-
-// The value after "name=" when word is "name" or "name=value": nullptr for
-// another word, kNameAlone for the name alone.
-const char* ValueOf(const char* word, const char* name) {
-  const std::size_t length = std::strlen(name);
-  if (std::strncmp(word, name, length) != 0) return nullptr;
-  if (word[length] == '\0') return kNameAlone;
-  return word[length] == '=' ? word + length + 1 : nullptr;
-}
-
 // A number from low to high written in digits only, or -1.
 int NumberIn(const char* value, int low, int high) {
   int number = 0;
@@ -47,38 +34,41 @@ int NumberIn(const char* value, int low, int high) {
 
 }  // namespace
 
-bool ScanOperatorOption(const char* word, OperatorTools& tools) {
-  if (const char* value = ValueOf(word, "--groups")) {
-    // Five letters to a group, the standard of the traffic, unless told.
-    const int size = value == kNameAlone ? 5 : NumberIn(value, 1, kMaxGroupSize);
-    if (size < 0) Refuse(word, "erlaubt sind 1 bis 10 Buchstaben je Gruppe (--groups=5)");
-    tools.groupSize = static_cast<std::uint8_t>(size);
-    return true;
-  }
-  if (const char* value = ValueOf(word, "--line")) {
-    const int groups = NumberIn(value, 1, kMaxGroupsPerLine);
-    if (groups < 0) Refuse(word, "erlaubt sind 1 bis 99 Gruppen je Zeile (--line=10)");
-    tools.groupsPerLine = static_cast<std::uint8_t>(groups);
-    tools.lineGiven = true;
-    return true;
-  }
-  if (const char* value = ValueOf(word, "--prepare")) {
-    if (value == kNameAlone || std::strcmp(value, "de") == 0) {
-      tools.prepare = PrepareRules::kGerman;
-    } else if (std::strcmp(value, "en") == 0) {
-      tools.prepare = PrepareRules::kEnglish;
-    } else {
-      Refuse(word, "erlaubt sind --prepare, --prepare=de und --prepare=en");
+void TakeOperatorOption(LongOption option, const char* word, const char* value,
+                        OperatorTools& tools) {
+  switch (option) {
+    case LongOption::kGroups: {
+      // Five letters to a group, the standard of the traffic, unless told.
+      const int size = value == nullptr ? 5 : NumberIn(value, 1, kMaxGroupSize);
+      if (size < 0) Refuse(word, "erlaubt sind 1 bis 10 Buchstaben je Gruppe (--groups=5)");
+      tools.groupSize = static_cast<std::uint8_t>(size);
+      break;
     }
-    return true;
+    case LongOption::kLine: {
+      const int groups = value == nullptr ? -1 : NumberIn(value, 1, kMaxGroupsPerLine);
+      if (groups < 0) Refuse(word, "erlaubt sind 1 bis 99 Gruppen je Zeile (--line=10)");
+      tools.groupsPerLine = static_cast<std::uint8_t>(groups);
+      tools.lineGiven = true;
+      break;
+    }
+    case LongOption::kPrepare:
+      if (value == nullptr || std::strcmp(value, "de") == 0) {
+        tools.prepare = PrepareRules::kGerman;
+      } else if (std::strcmp(value, "en") == 0) {
+        tools.prepare = PrepareRules::kEnglish;
+      } else {
+        Refuse(word, "erlaubt sind --prepare, --prepare=de und --prepare=en");
+      }
+      break;
+    case LongOption::kNewKey: {
+      const int days = value == nullptr ? 0 : NumberIn(value, 1, kMaxSheetDays);
+      if (days < 0) Refuse(word, "erlaubt sind 1 bis 31 Tage (--new-key=31)");
+      tools.newKeyDays = days;
+      break;
+    }
+    default:
+      break;
   }
-  if (const char* value = ValueOf(word, "--new-key")) {
-    const int days = value == kNameAlone ? 0 : NumberIn(value, 1, kMaxSheetDays);
-    if (days < 0) Refuse(word, "erlaubt sind 1 bis 31 Tage (--new-key=31)");
-    tools.newKeyDays = days;
-    return true;
-  }
-  return false;
 }
 
 void CheckOperatorTools(const OperatorTools& tools, bool interactive) {

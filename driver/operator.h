@@ -6,6 +6,7 @@
 #include "engine/machine_table.h"
 #include "engine/mechanism.h"
 #include "engine/settings.h"
+#include "options/long_options.h"
 #include "runtime/console.h"
 
 #include <cstddef>
@@ -32,10 +33,11 @@ struct OperatorTools {
   bool ShapeText() const { return groupSize > 0 || prepare != PrepareRules::kNone; }
 };
 
-// Reads word into tools when it is one of the tools' long options and
-// returns true; false for every other word. A value out of its range stops
-// the run with a message and status 2.
-bool ScanOperatorOption(const char* word, OperatorTools& tools);
+// Takes the value of one of the tools' long options into tools: value is
+// the text after "=" of word, nullptr when it has none. A value out of its
+// range stops the run with a message naming word, status 2.
+void TakeOperatorOption(LongOption option, const char* word, const char* value,
+                        OperatorTools& tools);
 // What only the whole command line tells: --line without --groups, and
 // --prepare at the interactive machine, whose keys are letters already.
 // Stops the run with a message and status 2.

@@ -5,6 +5,7 @@
 #include "engine/machine_table.h"
 #include "engine/settings.h"
 #include "options/groups.h"
+#include "options/long_options.h"
 #include "runtime/services.h"
 
 #include <cerrno>
@@ -174,11 +175,12 @@ TEST(OperatorOptions, ValuesAndRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     OperatorTools tools;
-    bool known = false;
-    EXPECT_EQ(Status([&] { known = ScanOperatorOption(c.word, tools); }), c.status);
+    const char* value = nullptr;
+    const LongOptionRow* row = FindLongOption(c.word, &value);
+    EXPECT_EQ(row != nullptr, c.known);
+    if (row == nullptr) continue;
+    EXPECT_EQ(Status([&] { TakeOperatorOption(row->option, c.word, value, tools); }), c.status);
     if (c.status != 0) continue;
-    EXPECT_EQ(known, c.known);
-    if (!c.known) continue;
     EXPECT_EQ(tools.groupSize, c.groupSize);
     EXPECT_EQ(tools.groupsPerLine, c.groupsPerLine);
     EXPECT_EQ(tools.prepare, c.prepare);
