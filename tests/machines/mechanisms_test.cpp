@@ -148,8 +148,9 @@ TEST(EveryMachine, BackReturnsEveryWindow) {
 // Cog machines: thousands of presses and as many Backs end where they began.
 TEST(EveryMachine, CogBackRunsAllTheWayHome) {
   std::mt19937 rng(312);
-  for (char m : std::string("GAUZ")) {
-    const std::string settings = RandomSettings(rng, m);
+  for (const MachineRecord& record : MachineTable()) {
+    if (record.stepping != Stepping::kCog) continue;
+    const std::string settings = RandomSettings(rng, record.modelChar);
     SCOPED_TRACE(settings);
     Machine machine(settings);
     std::vector<std::string> seen;
