@@ -71,8 +71,9 @@ void JoinSourceNames(CommandLine& line) {
   line.sourcePattern[length] = '\0';
 }
 
-// What each long option sets.
-void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option) {
+// What each long option sets; value is the text after "=", if any.
+void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option, const char* argument,
+                    const char* value) {
   switch (option) {
     case LongOption::kHelp:
       line.interactive = false;
@@ -87,6 +88,14 @@ void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option) {
       break;
     case LongOption::kPrintConfig:
       line.printConfig = true;
+      break;
+    case LongOption::kGroups:
+    case LongOption::kLine:
+    case LongOption::kPrepare:
+    case LongOption::kNewKey:
+      TakeOperatorOption(option, argument, value, line.tools);
+      // A key sheet is written whatever else the line asks for.
+      if (option == LongOption::kNewKey) line.interactive = false;
       break;
     case LongOption::kLanguage:
       break;  // read by ChooseLanguage, before anything else
@@ -149,7 +158,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       const char* value = nullptr;
       const LongOptionRow* row = FindLongOption(argument, &value);
       if (row == nullptr) RefuseLongOption(argument);
-      TakeLongOption(line, length, row->option);
+      TakeLongOption(line, length, row->option, argument, value);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;

@@ -10,7 +10,18 @@
 
 namespace tromlex {
 
-enum class LongOption : unsigned char { kHelp, kQuiet, kVersion, kPrintConfig, kLanguage };
+enum class LongOption : unsigned char {
+  kHelp,
+  kQuiet,
+  kVersion,
+  kPrintConfig,
+  // The operator's tools (driver/operator.h).
+  kGroups,
+  kLine,
+  kPrepare,
+  kNewKey,
+  kLanguage,
+};
 
 struct LongOptionRow {
   const char* word;  // with its "--"

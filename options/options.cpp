@@ -177,6 +177,7 @@ void OptionPass::NormaliseLetters(OptionReader& in, CanonicalText& out) {
 
 // "G+" draws the letters; the "+" stays in the text and means nothing more.
 void OptionPass::NormaliseBasicSetting(OptionReader& in, CanonicalText& out) {
+  run().basicSettingDrawn = in.Peek() == '+';
   if (in.Peek() == '+') {
     NormaliseRandomLetters(out);
   } else {
@@ -226,6 +227,7 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
     TruncateAtPosition(ro.targetFile);
     CloseFile(ro.targetFile);
   }
+  ro.groups.Restart();
   ro.toTarget = true;
   ro.singleTarget = false;
   ro.targetCount = 0;

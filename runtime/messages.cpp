@@ -167,7 +167,6 @@ std::string FormatMessage(Msg id, MessageArguments arguments) {
 
 void Report(Msg id, MessageArguments arguments) {
   const int saved = errno;
-  RunExitHook();
   std::string line = ProgramName();
   line += ": ";
   line += FormatMessage(id, arguments);
@@ -178,6 +177,7 @@ void Report(Msg id, MessageArguments arguments) {
 }
 
 [[noreturn]] void ReportAndEnd(int status, Msg id, MessageArguments arguments) {
+  RunExitHook();
   Report(id, arguments);
   EndProgram(status);
 }

@@ -103,10 +103,12 @@ using MessageArguments = std::initializer_list<MessageArgument>;
 // The message with its placeholders filled in, as the reporter writes it.
 std::string FormatMessage(Msg id, MessageArguments arguments = {});
 
-// "<program>: <message>" and a line end on standard error, after the exit
-// hook has put the terminal back (the open line of a batch run ended).
+// "<program>: <message>" and a line end on standard error, in one write: a
+// notice, the run goes on.
 void Report(Msg id, MessageArguments arguments = {});
-// Reports the message and ends the run with the status.
+// A fatal message: the exit hook first puts the terminal back (and ends the
+// open line of a batch run), then the message, then the run ends with the
+// status.
 [[noreturn]] void ReportAndEnd(int status, Msg id, MessageArguments arguments = {});
 
 // Writes the message on the console, in code page 437, arguments filled in.

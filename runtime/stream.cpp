@@ -99,6 +99,7 @@ void StreamBackend::Flush(bool mayEnd) {
     }
     if (error == EAGAIN || error == EWOULDBLOCK) break;
     lineOpen_ = false;
+    RunExitHook();
     Report(Msg::kFileErrorWrite,
            {MessageArgument::Name(Text(Msg::kStandardOutput)),
             MessageArgument::Plain(std::strerror(error)), MessageArgument::Number(error)});

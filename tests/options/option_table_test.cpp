@@ -4,6 +4,7 @@
 #include "engine/machine_table.h"
 #include "options/long_options.h"
 #include "options/option_letters.h"
+#include "runtime/cp437.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -160,9 +161,19 @@ TEST_F(OptionTableTest, LongOptionsByTheirRows) {
   for (const LongOptionRow& row : LongOptions()) {
     SCOPED_TRACE(row.word);
     if (row.listed) {
-      // The line up to its placeholder, if any.
-      const std::string help = Text(row.help);
-      EXPECT_NE(Output().find(help.substr(0, help.find('%'))), std::string::npos) << help;
+      // The line up to its placeholder, if any; the output is code page 437.
+      std::string help;
+      for (const char* p = Text(row.help); *p != '\0' && *p != '%'; ++p) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) {
+          help += *p;
+        } else if (lead >= 0xC2 && lead <= 0xDF && p[1] != '\0') {
+          const char32_t ch = static_cast<char32_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
+          help += static_cast<char>(UnicodeToCp437(ch));
+          ++p;
+        }
+      }
+      EXPECT_NE(Output().find(help), std::string::npos) << Text(row.help);
     }
     const char* value = "unset";
     EXPECT_EQ(FindLongOption(row.word, &value), &row);
