@@ -291,6 +291,55 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
   }
 }
 
+// The messages no golden run shows, each in both languages: the same status,
+// a message, and in English no German text.
+TEST(Batch, MessagesInEitherLanguage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--quiet", "nosuch.txt"}, "", 1},
+      {{"--verbose"}, "", 2},
+      {{"--language=xx"}, "", 2},
+      {{"-", "-"}, "", 2},
+      {{"-Z", "-"}, "", 2},
+      {{"-Z3", "-"}, "", 2},
+      {{"--groups=0", "A.TXT"}, "", 2},
+      {{"--line=100", "A.TXT"}, "", 2},
+      {{"--line=5", "A.TXT"}, "", 2},
+      {{"--prepare=fr", "A.TXT"}, "", 2},
+      {{"--new-key=0"}, "", 2},
+      {{"--quiet", "-Z", "A.TXT", "A.DOC"}, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    std::string german;
+    for (bool english : {false, true}) {
+      Scratch scratch(Files{{"A.TXT", kText},
+                            {"B.TXT", kText},
+                            {"A.DOC", kText},
+                            {"C.EMA", kText},
+                            {"C.TXT", kText}});
+      const RunResult run = scratch.Start(
+          c.arguments, c.keys, testing::ProgramBinary(), false,
+          english ? std::vector<std::string>{"LANGUAGE=en"} : std::vector<std::string>{});
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_NE(run.errors, "");
+      if (!english) {
+        german = run.errors;
+        continue;
+      }
+      EXPECT_NE(run.errors, german);
+      EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{})
+          << run.errors;
+    }
+  }
+}
+
 TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   Scratch scratch(Files{{"A.TXT", "abc\n"}});
   const fs::path program = scratch.Root() / "bin" / "tromlex";
