@@ -45,6 +45,7 @@ Files Snapshot(const fs::path& root) {
 
 struct RunResult {
   int status = -1;
+  std::string how;  // how it ended, for a failure message
   std::string screen, errors;
   Files changed;  // files the run created or changed
 };
@@ -96,6 +97,7 @@ class Scratch {
     const testing::ProgramResult result = testing::RunProgram(request);
     RunResult run;
     run.status = result.status;
+    run.how = testing::HowItEnded(result);
     run.screen = result.out;
     run.errors = result.err;
     for (const auto& [name, bytes] : Snapshot(Work())) {
@@ -269,7 +271,7 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
     SCOPED_TRACE(c.name);
     Scratch scratch(c.files, c.stamps);
     const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard);
-    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(run.status, c.status) << run.how << "\n" << run.errors;
     CompareWithGolden(c.name, run);
     if (c.check && !HasFailure()) c.check(run);
   }

@@ -51,18 +51,10 @@ Files Snapshot(const ScratchDir& dir) {
   return files;
 }
 
-std::string Wchan(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The program waits in the kernel at a place named like one of these.
-bool WaitsIn(pid_t pid, const std::vector<std::string>& places) {
-  const std::string at = Wchan(pid);
+// Whether a wait channel is one of these places (or names one in part).
+bool IsOneOf(const std::string& at, const std::vector<std::string>& places) {
   for (const std::string& place : places)
-    if (Contains(at, place)) return true;
+    if (!at.empty() && Contains(at, place)) return true;
   return false;
 }
 
@@ -438,18 +430,34 @@ TEST(BatchSafety, NoRunLosesAFile) {
     request.program = "/bin/bash";
     request.args = {"-c", c.run};
     request.cwd = dir.path();
-    // Every run ends long before the helpers that hold its pipes (20 s).
-    request.timeoutSeconds = 10;
+    // Every run ends in a moment, long before the helpers that hold its
+    // pipes (20 s): one still going after 5 s waits for something that will
+    // not come.
+    request.timeoutSeconds = 5;
     if (c.signal != 0) {
+      // Both waits are bounded and say what went wrong: a run that waits
+      // elsewhere, or does not end on the signal, fails at once.
       request.whileRunning = [&](pid_t pid, const std::function<std::string()>&) {
-        EXPECT_TRUE(WaitUntil([&] { return WaitsIn(pid, c.waitIn); }, 20))
-            << "never waited; waits in " << Wchan(pid);
+        const std::string place = AwaitWait(pid, c.waitIn, 10);
+        if (!IsOneOf(place, c.waitIn)) {
+          ADD_FAILURE() << "the run should wait in " << c.waitIn.front() << ", but "
+                        << (place.empty() ? "never waited" : "waits in " + place);
+          ::kill(pid, SIGKILL);
+          return std::string();
+        }
         ::kill(pid, c.signal);
+        if (!WaitUntil([&] { return HasEnded(pid); }, 3)) {
+          ADD_FAILURE() << "the run did not end within 3 s of the signal; it waits in "
+                        << WaitChannel(pid);
+          ::kill(pid, SIGKILL);
+        }
         return std::string();
       };
     }
     const ProgramResult r = RunProgram(request);
-    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
+    // Every way out is the program's own, so that it keeps what it wrote.
+    EXPECT_FALSE(r.killed) << HowItEnded(r);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.inErrors.empty()) {
       EXPECT_EQ(r.err, "");

@@ -75,6 +75,49 @@ std::string ScratchDir::WriteSparseSource(const std::string& name, long long siz
   return sized ? all : "";
 }
 
+std::string WaitChannel(pid_t pid) {
+  std::string place = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+  // A process on a processor shows "0".
+  return place == "0" ? "" : place;
+}
+
+bool HasEnded(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // The state follows the command name, which is in parentheses.
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+         stat[close + 2] == 'X';
+}
+
+std::string AwaitWait(pid_t pid, const std::vector<std::string>& expected, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string place;
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end && !HasEnded(pid)) {
+    const std::string now = WaitChannel(pid);
+    for (const std::string& wanted : expected)
+      if (!now.empty() && Contains(now, wanted)) return now;
+    if (now != place) {
+      place = now;
+      since = std::chrono::steady_clock::now();
+    } else if (!place.empty() &&
+               std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300)) {
+      return place;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+std::string HowItEnded(const ProgramResult& result) {
+  std::string text = result.killed ? "killed (status " + std::to_string(result.status) + ")"
+                                   : "status " + std::to_string(result.status);
+  if (result.timedOut)
+    text += ", given up on" + (result.waitedIn.empty() ? std::string(" while it ran")
+                                                       : " while it waited in " + result.waitedIn);
+  return text;
+}
+
 bool WaitUntil(const std::function<bool()>& predicate, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
@@ -134,12 +177,28 @@ ProgramResult RunProgram(const RunSpec& request) {
 
   int status = 0;
   struct rusage usage {};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(request.timeoutSeconds);
+  // Nobody types on the terminal: a run asleep at one place for a second
+  // waits for a key.
+  std::string place;
+  auto placeSince = start;
   for (;;) {
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() > end) {
+    const auto now = std::chrono::steady_clock::now();
+    bool giveUp = now > end;
+    if (request.stdinTerminal) {
+      const std::string at = WaitChannel(pid);
+      if (at != place) {
+        place = at;
+        placeSince = now;
+      }
+      giveUp = giveUp || (!place.empty() && now - placeSince > std::chrono::seconds(1));
+    }
+    if (giveUp) {
       result.timedOut = true;
+      result.waitedIn = WaitChannel(pid);
       ::kill(pid, SIGKILL);
       ::wait4(pid, &status, 0, &usage);
       break;
@@ -147,6 +206,7 @@ ProgramResult RunProgram(const RunSpec& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (terminal >= 0) ::close(terminal);
+  result.killed = WIFSIGNALED(status);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.peakRssKb = usage.ru_maxrss;
   result.out = ReadFile(outName);
