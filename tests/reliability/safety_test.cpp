@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ std::string BigText() {
 }
 
 const std::string kBig = BigText();
+// Waits for the first 300 ms of a second of the wall clock.
+const std::string kEarlyInASecond = "until (( 10#$(date +%N) < 300000000 )); do sleep 0.02; done; ";
 const std::string kShort = "Geheim\n";
 
 struct Case {
@@ -184,6 +187,59 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec $T -Z3 x.txt x.002",
        2,
        "dieselbe Datei"},
+      {"the first numbered target is a source",
+       {{"x.txt", kShort}, {"x.001", "EINS\n"}},
+       "",
+       "exec $T -Z3 x.txt x.001",
+       2,
+       "dieselbe Datei"},
+      {"the last numbered target is a source",
+       {{"x.txt", kShort}, {"x.003", "DREI\n"}},
+       "",
+       "exec $T -Z3 x.txt x.003",
+       2,
+       "dieselbe Datei"},
+      {"a source just past the numbered targets",
+       {{"x.txt", kShort}, {"x.004", "VIER\n"}},
+       "",
+       "exec $T -Z3 x.txt x.004",
+       0,
+       "",
+       {"x.001", "x.002", "x.003"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("x.001"), shortCipher); }},
+      // Target names: the extension is looked for in the last part of the
+      // path only, so a dot in a directory's name never makes a name.
+      {"a numbered name without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.001", "ALT\n"}},
+       "",
+       "exec $T -Z1 in.d/X",
+       0,
+       "",
+       {"in.d/X.001"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("in.d/X.001"), shortCipher);
+       }},
+      {"a name beside its source without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z in.d/X",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"a match of a pattern in a directory with a dot",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z 'in.d/*'",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"numbered names after the last dot",
+       {{"a.b.c", kShort}},
+       "",
+       "exec $T -Z2 a.b.c",
+       0,
+       "",
+       {"a.b.001", "a.b.002"}},
       // One target per source, never one target twice.
       {"the extension follows the last dot",
        {{"report.v2.txt", kShort}, {"report.v3.txt", kShort}},
@@ -361,6 +417,23 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "",
        {"p1.EMA"}},
+      // The stamp rule to the nanosecond: a match stamped in the second the
+      // run starts in, before or after the start. The run starts early in a
+      // second, so that the stamps and the start share it.
+      {"a further match stamped earlier in the second of the start is taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "",
+       kEarlyInASecond + "touch -d @$(date +%s).000000001 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "",
+       {"p1.EMA", "p2.EMA"}},
+      {"a further match stamped later in the second of the start is not taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "",
+       kEarlyInASecond + "touch -d @$(date +%s).999999999 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "",
+       {"p1.EMA"}},
       {"'*.' takes the names without an extension",
        {{"c", kShort}, {"d.txt", kShort}},
        "",
@@ -488,6 +561,61 @@ TEST(BatchSafety, NoRunLosesAFile) {
       }
     if (c.check) c.check(dir, r);
   }
+}
+
+// A target that another process holds a lock on is refused, whatever kind
+// of lock it holds, and left byte for byte as it was.
+TEST(BatchSafety, ALockedTargetIsLeftAlone) {
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(kind == LOCK_SH ? "a shared lock" : "an exclusive lock");
+    ScratchDir dir;
+    dir.Write("s.txt", kShort);
+    dir.Write("OUT.EMA", "ALT\n");
+    const int holder = ::open((dir / "OUT.EMA").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, kind | LOCK_NB), 0);
+    RunSpec request;
+    request.args = {"-ZOUT.EMA", "s.txt"};
+    request.cwd = dir.path();
+    request.timeoutSeconds = 3;  // a run that waits for the lock is given up
+    const ProgramResult r = RunProgram(request);
+    ::close(holder);
+    EXPECT_EQ(r.status, 1) << HowItEnded(r) << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "gerade von einem anderen Lauf geschrieben: \"OUT.EMA\"")) << r.err;
+    EXPECT_EQ(dir.Read("OUT.EMA"), "ALT\n");
+  }
+}
+
+// Two runs into one target at the same time: the second is refused while the
+// first holds it, and the target holds the first run's text alone.
+TEST(BatchSafety, TwoRunsIntoOneTarget) {
+  ScratchDir dir;
+  dir.Write("OUT.EMA", "ALT\n");
+  dir.Write("b.txt", "Der zweite Lauf hat mehr Text als der erste\n");
+  RunSpec first;
+  first.args = {"-ZOUT.EMA", "-"};
+  first.cwd = dir.path();
+  first.timeoutSeconds = 10;
+  ProgramResult second;
+  first.whileRunning = [&](pid_t, const std::function<std::string()>&) {
+    // The first run empties its target once it holds it, then waits for its
+    // standard input.
+    if (!WaitUntil([&] { return dir.Read("OUT.EMA").empty(); }, 5)) {
+      ADD_FAILURE() << "the first run never emptied its target";
+      return std::string();
+    }
+    RunSpec other;
+    other.args = {"-ZOUT.EMA", "b.txt"};
+    other.cwd = dir.path();
+    other.timeoutSeconds = 3;
+    second = RunProgram(other);
+    return std::string("AAAAA\n");
+  };
+  const ProgramResult r = RunProgram(first);
+  EXPECT_EQ(r.status, 0) << HowItEnded(r) << "\n" << r.err;
+  EXPECT_EQ(second.status, 1) << HowItEnded(second) << "\n" << second.err;
+  EXPECT_TRUE(Contains(second.err, "gerade von einem anderen Lauf")) << second.err;
+  EXPECT_EQ(dir.Read("OUT.EMA"), "BDZGO\r\n");
 }
 
 }  // namespace
