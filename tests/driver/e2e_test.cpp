@@ -1,6 +1,8 @@
 // The built program, run in scratch directories: screen output and the files
 // it leaves behind, against golden fixtures, and the ciphertext it writes
 // deciphered on a machine of our own.
+#include "engine/config.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -297,6 +299,37 @@ TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   const std::size_t boxEnd = with.screen.find(banner);
   ASSERT_NE(boxEnd, std::string::npos) << with.screen;
   EXPECT_EQ(with.screen.substr(boxEnd + banner.size(), 22), "Config-Datei gelesen.\n");
+}
+
+// Started by its name through PATH from another directory, the program reads
+// the configuration file beside itself, not a file of that name in the
+// directory it runs in.
+TEST(Batch, ConfigurationBesideTheProgramFoundThroughPath) {
+  // The built-in library with wheel I wired as another wheel: beside the
+  // program as wheel II, in the working directory as wheel III.
+  const auto libraryWithWheelI = [](const std::string& wiring) {
+    std::string text = BuiltInConfigText();
+    const std::string wheelI = "EKMFLGDQVZNTOWYHXUSPAIBRCJ";
+    return text.replace(text.find(wheelI), wheelI.size(), wiring);
+  };
+  Scratch scratch(Files{{"A.TXT", "abcdefghijklmnopqrstuvwxyz\n"},
+                        {"tromlex.CFG", libraryWithWheelI("BDFHJLCPRTXVZNYEIWGAKMUSQO")}});
+  const fs::path bin = scratch.Root() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(testing::ProgramBinary(), bin / "tromlex");
+  WriteBytes(bin / "tromlex.CFG", libraryWithWheelI("AJDKSIRUXBLHWTMCQGZNPYFVOE"));
+  const auto run = [&](const std::string& environment) {
+    const RunResult r = scratch.Start(
+        {"-c", "unset TROMLEX_CONFIG; export XDG_CONFIG_HOME=../xdg PATH=" + bin.string() +
+                   ":$PATH; " + environment + " exec tromlex -ZOUT.EMA A.TXT"},
+        "", "/bin/bash");
+    EXPECT_EQ(r.status, 0) << r.how << "\n" << r.errors;
+    EXPECT_NE(r.screen.find("Config-Datei gelesen."), std::string::npos) << r.screen;
+    return ReadBytes(scratch.Work() / "OUT.EMA");
+  };
+  const std::string throughPath = run("");
+  EXPECT_EQ(throughPath, run("TROMLEX_CONFIG=" + (bin / "tromlex.CFG").string()));
+  EXPECT_NE(throughPath, run("TROMLEX_CONFIG=tromlex.CFG"));
 }
 
 // An installed program may lie under a long path: it runs, and finds the

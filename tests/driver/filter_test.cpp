@@ -100,6 +100,24 @@ TEST(Filter, WithATargetTheTextGoesIntoIt) {
   EXPECT_EQ(null.err, "");
 }
 
+// Standard input among other sources, or into one numbered target: a batch
+// run like any, with the header on standard output.
+TEST(Filter, StandardInputAsOneSourceOfARun) {
+  ScratchDir dir;
+  dir.Write("a.txt", "Hallo Welt\n");
+  const ProgramResult both = Filter({"-", "a.txt"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(Contains(both.out, "Quelldatei   : <- a.txt>")) << both.out;
+  // The key stream runs on from standard input into the file.
+  EXPECT_TRUE(Contains(both.out, "Bearbeite -\nBDZGO\nBearbeite a.txt\nJCGASCTEA\n")) << both.out;
+
+  const ProgramResult numbered = Filter({"-Z1"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(numbered.status, 0) << numbered.err;
+  EXPECT_TRUE(Contains(numbered.out, "Bearbeite - --> -.001\n")) << numbered.out;
+  EXPECT_EQ(dir.Read("-.001"), "BDZGO\r\n");
+  EXPECT_FALSE(dir.Exists("-.002"));
+}
+
 // The key stream of standard input is that of a file of the same bytes, and
 // the same settings give the text back, on every model.
 TEST(Filter, SameLettersAsTheFileAndBackAgain) {
