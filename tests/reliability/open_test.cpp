@@ -4,6 +4,7 @@
 #include "runtime/file.h"
 #include "runtime/services.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,16 @@
 namespace tromlex {
 namespace {
 
+// An open that waits for a FIFO's writer never returns: the alarm ends the
+// test with the reason, where its default action would only say "Alarm".
+void OpenWaited(int) {
+  static const char kReason[] = "OpenRead waits for a writer of the FIFO instead of refusing it\n";
+  // Standard error is being captured at that moment.
+  if (::write(STDOUT_FILENO, kReason, sizeof kReason - 1) < 0) {
+  }
+  _exit(1);
+}
+
 TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
   char dir[] = "/tmp/tromlex-open-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -23,8 +34,8 @@ TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
   for (const std::string& name : {fifo, std::string(dir)}) {
     SCOPED_TRACE(name);
     static TextFile file;
-    // A FIFO open that blocks would hang here: SIGALRM then fails the test.
-    alarm(10);
+    std::signal(SIGALRM, OpenWaited);
+    alarm(3);
     testing::internal::CaptureStderr();
     int status = -1;
     try {
