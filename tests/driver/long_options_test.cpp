@@ -12,8 +12,6 @@
 namespace tromlex::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name -> bytes
-
 ProgramResult RunIn(const ScratchDir& dir, const std::vector<std::string>& args,
                     const std::string& input = "") {
   RunSpec request;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,24 +27,23 @@ void OpenWaited(int) {
 }
 
 TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
-  char dir[] = "/tmp/tromlex-open-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string fifo = std::string(dir) + "/F.TXT";
+  const testing::ScratchDir dir;
+  const std::string fifo = dir / "F.TXT";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  for (const std::string& name : {fifo, std::string(dir)}) {
+  for (const std::string& name : {fifo, dir.path()}) {
     SCOPED_TRACE(name);
     static TextFile file;
     std::signal(SIGALRM, OpenWaited);
     alarm(3);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     int status = -1;
     try {
       OpenRead(file, name.c_str());
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }
-    const std::string message = testing::internal::GetCapturedStderr();
+    const std::string message = ::testing::internal::GetCapturedStderr();
     alarm(0);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(IsOpen(file));
@@ -53,8 +53,6 @@ TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
               std::string::npos)
         << message;
   }
-  unlink(fifo.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

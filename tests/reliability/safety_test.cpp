@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,34 +22,6 @@
 
 namespace tromlex::testing {
 namespace {
-
-using Files = std::map<std::string, std::string>;  // name -> bytes
-
-// The regular files of a directory tree (links are not followed).
-void Collect(const std::string& root, const std::string& prefix, Files& files) {
-  DIR* dir = ::opendir((root + "/" + prefix).c_str());
-  if (dir == nullptr) return;
-  while (const dirent* d = ::readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
-    struct stat st {};
-    if (::lstat((root + "/" + relative).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      Collect(root, relative, files);
-    } else if (S_ISREG(st.st_mode)) {
-      std::ifstream in(root + "/" + relative, std::ios::binary);
-      files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  ::closedir(dir);
-}
-
-Files Snapshot(const ScratchDir& dir) {
-  Files files;
-  Collect(dir.path(), "", files);
-  return files;
-}
 
 // Whether a wait channel is one of these places (or names one in part).
 bool IsOneOf(const std::string& at, const std::vector<std::string>& places) {
@@ -484,8 +455,6 @@ TEST(BatchSafety, NoRunLosesAFile) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     for (const auto& [name, bytes] : c.files) {
-      const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) ::mkdir((dir / name.substr(0, slash)).c_str(), 0755);
       dir.Write(name, bytes);
       dir.Backdate(name);
     }
@@ -497,7 +466,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
       const ProgramResult made = RunProgram(setup);
       ASSERT_EQ(made.status, 0) << made.err;
     }
-    const Files before = Snapshot(dir);
+    const Files before = dir.Snapshot();
 
     RunSpec request;
     request.program = "/bin/bash";
@@ -537,7 +506,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
     } else {
       EXPECT_TRUE(Contains(r.err, c.inErrors)) << r.err;
     }
-    const Files after = Snapshot(dir);
+    const Files after = dir.Snapshot();
     const auto mayChange = [&](const std::string& name) {
       for (const std::string& w : c.written) {
         if (w == name) return true;

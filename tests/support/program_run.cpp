@@ -26,55 +26,6 @@ std::string ReadFile(const std::string& name) {
 
 const char* ProgramBinary() { return TROMLEX_PROGRAM; }
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/tromlex-fault-XXXXXX";
-  path_ = mkdtemp(pattern) != nullptr ? pattern : "";
-}
-
-ScratchDir::~ScratchDir() {
-  if (path_.empty()) return;
-  // Directories made unreadable by a test get their rights back first.
-  const std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) {
-  }
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadFile(*this / name); }
-
-bool ScratchDir::Exists(const std::string& name) const {
-  struct stat st {};
-  return ::lstat((*this / name).c_str(), &st) == 0;
-}
-
-void ScratchDir::Backdate(const std::string& name) const {
-  const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
-  ::utimensat(AT_FDCWD, (*this / name).c_str(), old, AT_SYMLINK_NOFOLLOW);
-}
-
-std::string ScratchDir::WriteSparseSource(const std::string& name, long long size) const {
-  std::string block;
-  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
-  const long long kStep = 64LL << 20;
-  const int fd = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return "";
-  std::string all;
-  for (long long at = 0; at < size; at += kStep) {
-    if (::pwrite(fd, block.data(), block.size(), at) != static_cast<ssize_t>(block.size())) {
-      ::close(fd);
-      return "";
-    }
-    all += block;
-  }
-  const bool sized = ::ftruncate(fd, size) == 0;
-  ::close(fd);
-  return sized ? all : "";
-}
-
 std::string WaitChannel(pid_t pid) {
   std::string place = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
   // A process on a processor shows "0".

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <sys/types.h>
 
 namespace tromlex::testing {
@@ -18,29 +19,6 @@ struct ProgramResult {
   std::string waitedIn;  // where a run given up on slept in the kernel
   std::string out, err;
   long peakRssKb = 0;  // of the child alone
-};
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // Gives a file an old stamp: a run takes the further matches of a pattern
-  // only when they are older than its start.
-  void Backdate(const std::string& name) const;
-  // Writes a sparse source of size bytes: a block of text (4 KiB) every
-  // 64 MiB, holes (NUL bytes, which the program drops) between. Returns the
-  // text of all blocks, what the source holds apart from the holes; empty
-  // when the file could not be written.
-  std::string WriteSparseSource(const std::string& name, long long size) const;
-
- private:
-  std::string path_;
 };
 
 struct RunSpec {
