@@ -124,18 +124,30 @@ TEST(LongOptions, StreamsStatusAndFiles) {
 }
 
 // --help is the usage text of -h, byte for byte, and after it the long
-// options and the further machines.
+// options and the further machines. Neither it nor --version starts the
+// machine when standard input is a terminal.
 TEST(LongOptions, HelpIsTheUsageTextAndMore) {
   ScratchDir dir;
   const ProgramResult shortHelp = RunIn(dir, {"-h"});
-  const ProgramResult longHelp = RunIn(dir, {"--help"});
   ASSERT_EQ(shortHelp.status, 0);
-  EXPECT_EQ(longHelp.status, 0);
-  EXPECT_EQ(longHelp.err, "");
-  ASSERT_GT(longHelp.out.size(), shortHelp.out.size());
-  EXPECT_EQ(longHelp.out.substr(0, shortHelp.out.size()), shortHelp.out);
-  for (const char* word : {"--quiet", "--version", "--print-config", "MI Enigma I"})
-    EXPECT_TRUE(Contains(longHelp.out.substr(shortHelp.out.size()), word)) << word;
+  for (const bool keyboard : {false, true}) {
+    SCOPED_TRACE(keyboard ? "standard input a terminal" : "standard input a file");
+    RunSpec request;
+    request.args = {"--help"};
+    request.cwd = dir.path();
+    request.stdinTerminal = keyboard;
+    const ProgramResult longHelp = RunProgram(request);
+    EXPECT_EQ(longHelp.status, 0) << HowItEnded(longHelp) << "\n" << longHelp.err;
+    EXPECT_EQ(longHelp.err, "");
+    ASSERT_GT(longHelp.out.size(), shortHelp.out.size());
+    EXPECT_EQ(longHelp.out.substr(0, shortHelp.out.size()), shortHelp.out);
+    for (const char* word : {"--quiet", "--version", "--print-config", "MI Enigma I"})
+      EXPECT_TRUE(Contains(longHelp.out.substr(shortHelp.out.size()), word)) << word;
+    request.args = {"--version"};
+    const ProgramResult version = RunProgram(request);
+    EXPECT_EQ(version.status, 0) << HowItEnded(version) << "\n" << version.err;
+    EXPECT_TRUE(Contains(version.out, "Tromlex ")) << version.out;
+  }
 }
 
 // --print-config writes the built-in library's text, which read back as the
