@@ -425,6 +425,37 @@ TEST(BatchSafety, NoRunLosesAFile) {
          EXPECT_EQ(r.out.back(), '\n');
          EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt\n")) << r.out;
        }},
+      // A standard descriptor the run was started without is never the
+      // number a target gets: nothing meant for the screen or for standard
+      // error lands in a target, and no target is read as standard input.
+      {"standard output closed",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T -ZOUT.EMA s.txt >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_TRUE(IsPrefixOf(d.Read("OUT.EMA"), shortCipher)) << d.Read("OUT.EMA");
+       }},
+      {"standard error closed",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T --quiet -ZOUT.EMA nix.txt s.txt 2>&-",
+       1,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"standard input closed",
+       {},
+       "",
+       "exec $T -ZOUT.EMA <&-",
+       1,
+       "Fehler beim Lesen \"Standardeingabe\"",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("OUT.EMA"), ""); }},
       {"standard output fails",
        {{"s.txt", kShort}},
        "",
