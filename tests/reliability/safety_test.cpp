@@ -41,8 +41,8 @@ std::string BigText() {
 }
 
 const std::string kBig = BigText();
-// Waits for the first 300 ms of a second of the wall clock.
-const std::string kEarlyInASecond = "until (( 10#$(date +%N) < 300000000 )); do sleep 0.02; done; ";
+// Waits for the first 100 ms of a second of the wall clock.
+const std::string kEarlyInASecond = "until (( 10#$(date +%N) < 100000000 )); do sleep 0.01; done; ";
 const std::string kShort = "Geheim\n";
 
 struct Case {
