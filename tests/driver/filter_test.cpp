@@ -40,6 +40,7 @@ TEST(Filter, StandardInputToStandardOutput) {
       {"the last line without its end", {}, "aaaaa", "BDZGO", 0},
       {"CR LF becomes a line feed", {}, "aa\r\naaa\r\n", "BD\nZGO\n", 0},
       {"nothing to read", {}, "", "", 0},
+      {"a Ctrl-Z ends the text", {}, std::string("aaa\x1a") + "aa\n", "BDZ", 0},
       {"only what is no letter", {}, "1945, !?\n\n", "\n\n", 0},
       // An M4 with Beta and thin B at A is the M3 with B.
       {"options before --", {"-M4", "--", "-"}, "AAAAA\n", "BDZGO\n", 0},
