@@ -32,7 +32,12 @@ void EncipherLetter(Interactive& m, int key) {
   Session& s = m.session;
   const Word output = PressKey(s.machine, s.trace, static_cast<Word>(key - 'A'));
   const char outputLetter = IndexLetter(output);
-  if (s.run.toTarget) WriteChar(s.run.targetFile, outputLetter);
+  if (s.run.toTarget) {
+    const GroupBreak gap = s.run.groups.BeforeLetter();
+    if (gap == GroupBreak::kBlank) WriteChar(s.run.targetFile, ' ');
+    if (gap == GroupBreak::kLineEnd) WriteLineEnd(s.run.targetFile);
+    WriteChar(s.run.targetFile, outputLetter);
+  }
   if (s.run.debug) {
     m.console.SelectWindow(m.windows.debugWindow);
     m.console.WriteLine();
@@ -47,7 +52,12 @@ void Back(Interactive& m) {
   StepBack(s.machine);
   DrawWheelLetters(m.console, s.machine, s.run);
   RewindTapes(m.console, m.picture);
-  if (s.run.toTarget) MoveTargetBackToLetter(s.run.targetFile);
+  if (!s.run.toTarget) return;
+  TextFile& target = s.run.targetFile;
+  MoveTargetBackToLetter(target);
+  // The gap before a letter that began a group goes with it, so that the
+  // next letter puts it back; a stream keeps what it was given.
+  if (IsOpen(target) && !IsStream(target) && s.run.groups.TakeBack()) MoveTargetBackOverGap(target);
 }
 
 void Reset(Interactive& m) {
@@ -55,7 +65,10 @@ void Reset(Interactive& m) {
   ResetPositions(s.machine);
   DrawWheelLetters(m.console, s.machine, s.run);
   ClearTapes(m.console, m.picture);
-  if (s.run.toTarget) WriteLineEnd(s.run.targetFile);
+  if (s.run.toTarget) {
+    WriteLineEnd(s.run.targetFile);
+    s.run.groups.EndTextForNow();
+  }
 }
 
 // Raises or hides one overlay as its flag says; the main window stays the
@@ -234,6 +247,17 @@ void MoveTargetBackToLetter(TextFile& target) {
   while (position > 0 && !(ch >= 'A' && ch <= 'Z')) {
     --position;
     ch = ReadByteAt(target, position);
+  }
+  SetPosition(target, position);
+}
+
+void MoveTargetBackOverGap(TextFile& target) {
+  if (!IsOpen(target) || IsStream(target)) return;
+  std::int64_t position = GetPosition(target);
+  while (position > 0) {
+    const int ch = ReadByteAt(target, position - 1);
+    if (ch >= 'A' && ch <= 'Z') break;
+    --position;
   }
   SetPosition(target, position);
 }

@@ -1,5 +1,6 @@
 #include "driver/arguments.h"
 
+#include "options/long_options.h"
 #include "runtime/services.h"
 
 #include <cstdio>
@@ -70,6 +71,35 @@ void JoinSourceNames(CommandLine& line) {
   line.sourcePattern[length] = '\0';
 }
 
+// What each long option sets; value is the text after "=", if any.
+void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option, const char* argument,
+                    const char* value) {
+  switch (option) {
+    case LongOption::kHelp:
+      line.interactive = false;
+      line.longHelp = true;
+      AppendWord(line, length, "-h");
+      break;
+    case LongOption::kQuiet:
+      line.quiet = true;
+      break;
+    case LongOption::kVersion:
+      line.showVersion = true;
+      break;
+    case LongOption::kPrintConfig:
+      line.printConfig = true;
+      break;
+    case LongOption::kGroups:
+    case LongOption::kLine:
+    case LongOption::kPrepare:
+    case LongOption::kNewKey:
+      TakeOperatorOption(option, argument, value, line.tools);
+      // A key sheet is written whatever else the line asks for.
+      if (option == LongOption::kNewKey) line.interactive = false;
+      break;
+  }
+}
+
 }  // namespace
 
 bool IsOptionWord(const char* argument) {
@@ -98,18 +128,11 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       break;
     }
     if (std::strcmp(argument, "-") == 0) continue;  // standard input, a source
-    if (std::strcmp(argument, "--version") == 0) {
-      line.showVersion = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
-      line.interactive = false;
-      line.longHelp = true;
-      AppendWord(line, length, "-h");
-    } else if (std::strcmp(argument, "--quiet") == 0) {
-      line.quiet = true;
-    } else if (std::strcmp(argument, "--print-config") == 0) {
-      line.printConfig = true;
-    } else if (argument[0] == '-' && argument[1] == '-') {
-      RefuseLongOption(argument);
+    if (argument[0] == '-' && argument[1] == '-') {
+      const char* value = nullptr;
+      const LongOptionRow* row = FindLongOption(argument, &value);
+      if (row == nullptr) RefuseLongOption(argument);
+      TakeLongOption(line, length, row->option, argument, value);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;

@@ -2,6 +2,7 @@
 // source names that select batch mode.
 #pragma once
 
+#include "driver/operator.h"
 #include "runtime/file.h"
 
 namespace tromlex {
@@ -19,6 +20,7 @@ struct CommandLine {
   bool longHelp = false;     // --help: the usage text and the POSIX additions
   bool quiet = false;        // --quiet: no header, report or per-file lines
   bool printConfig = false;  // --print-config: the built-in library as a file
+  OperatorTools tools;       // --groups, --line, --prepare, --new-key
   // No source name and no terminal on standard input: it is the source.
   bool standardInputImplied = false;
   // The source names stay in the caller's argument vector, which outlives
@@ -33,7 +35,7 @@ struct CommandLine {
 // characters is refused (message on stderr, exit status 2) before anything
 // else happens, since it could be neither opened nor shown uncut; so is a
 // word beginning with "--" that is no long option (--help, --version,
-// --quiet, --print-config).
+// --quiet, --print-config, and the operator's tools of driver/operator.h).
 void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 
 // The next source name at or after argument index cursor, or nullptr when

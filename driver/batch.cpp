@@ -1,6 +1,7 @@
 #include "driver/batch.h"
 
 #include "driver/message_key.h"
+#include "driver/operator.h"
 #include "engine/fastpath.h"
 #include "engine/mechanism.h"
 #include "options/banner.h"
@@ -343,12 +344,11 @@ void StopIfAsked(BatchRun& run) {
   EndProgram(128 + signal);
 }
 
-// A filter's line ends are single line feeds.
-std::size_t DropCarriageReturns(char* text, std::size_t length) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    if (text[i] != '\r') text[kept++] = text[i];
-  return kept;
+// A target's line ends are carriage return and line feed, a filter's single
+// line feeds; on the screen the text's line feeds are dropped.
+LineEnds LineEndsOf(const RunOptions& options) {
+  if (!options.toTarget) return LineEnds::kNone;
+  return options.targetFile.lineFeedOnly ? LineEnds::kLf : LineEnds::kCrLf;
 }
 
 // Without debug mode nothing reads the trace line, so the text loop takes
@@ -375,10 +375,8 @@ void EncipherSourceFast(BatchRun& run) {
       }
       std::size_t take = options.toTarget ? room / 2 : room;
       if (take > n) take = n;
-      std::size_t length =
-          EncipherText(fastPath, session.machine, bytes, take, to, options.toTarget);
-      if (options.toTarget && options.targetFile.lineFeedOnly)
-        length = DropCarriageReturns(to, length);
+      const std::size_t length =
+          EncipherText(fastPath, session.machine, bytes, take, to, LineEndsOf(options));
       if (!options.toTarget) {
         run.console.WriteRun(to, length);
       } else if (to != spare) {
@@ -392,9 +390,64 @@ void EncipherSourceFast(BatchRun& run) {
   }
 }
 
+// The text shaped by the operator's tools: prepared by the operators' rules
+// and in groups, or either. The source's line ends are not written: the
+// groups make the lines, or a prepared text is one line.
+void EncipherShapedText(BatchRun& run) {
+  Session& session = run.session;
+  RunOptions& options = session.run;
+  constexpr std::size_t kPiece = 4 * 1024;
+  static char prepared[Preparer::Room(kPiece)];
+  static char cipher[Preparer::Room(kPiece)];
+  Preparer preparer(run.line.tools.prepare);
+  const bool prepare = run.line.tools.prepare != PrepareRules::kNone;
+  auto encipher = [&](const unsigned char* letters, std::size_t count) {
+    if (options.debug) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int ch =
+            letters[i] >= 'a' && letters[i] <= 'z' ? letters[i] - ('a' - 'A') : letters[i];
+        if (ch < 'A' || ch > 'Z') continue;
+        const Word out =
+            PressKey(session.machine, session.trace, LetterIndex(static_cast<char>(ch)));
+        EmitLetter(session, run.console, IndexLetter(out));
+      }
+      return;
+    }
+    const std::size_t length =
+        EncipherText(fastPath, session.machine, letters, count, cipher, LineEnds::kNone);
+    for (std::size_t i = 0; i < length; ++i) EmitLetter(session, run.console, cipher[i]);
+  };
+  const unsigned char* bytes = nullptr;
+  for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
+    while (n > 0) {
+      const std::size_t take = n < kPiece ? n : kPiece;
+      if (prepare) {
+        encipher(reinterpret_cast<const unsigned char*>(prepared),
+                 preparer.Feed(bytes, take, prepared));
+      } else {
+        encipher(bytes, take);
+      }
+      SkipRead(sourceFile, take);
+      bytes += take;
+      n -= take;
+      StopIfAsked(run);
+    }
+  }
+  if (prepare)
+    encipher(reinterpret_cast<const unsigned char*>(prepared), preparer.Finish(prepared));
+  // A target's last line gets its line end here; on the screen the line end
+  // written after each file is it.
+  if (options.groups.EndText() && options.toTarget && !options.debug)
+    WriteLineEnd(options.targetFile);
+}
+
 void EncipherSource(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
+  if (run.line.tools.ShapeText()) {
+    EncipherShapedText(run);
+    return;
+  }
   if (!options.debug) {
     EncipherSourceFast(run);
     return;
@@ -588,17 +641,23 @@ void WriteTraceToTarget(Session& session) {
 
 void EmitLetter(Session& session, Console& console, char letter) {
   RunOptions& options = session.run;
-  if (options.toTarget) {
-    if (!options.debug) {
+  if (!options.debug) {
+    const GroupBreak gap = options.groups.BeforeLetter();
+    if (options.toTarget) {
+      if (gap == GroupBreak::kBlank) WriteChar(options.targetFile, ' ');
+      if (gap == GroupBreak::kLineEnd) WriteLineEnd(options.targetFile);
       WriteChar(options.targetFile, letter);
     } else {
-      WriteTraceToTarget(session);
-      WriteLineEnd(options.targetFile);
+      if (gap == GroupBreak::kBlank) console.WriteChar(' ');
+      if (gap == GroupBreak::kLineEnd) console.WriteLine();
+      console.WriteChar(letter);
     }
     return;
   }
-  if (!options.debug) {
-    console.WriteChar(letter);
+  // Debug mode: the trace line in place of the letter, never in groups.
+  if (options.toTarget) {
+    WriteTraceToTarget(session);
+    WriteLineEnd(options.targetFile);
     return;
   }
   const std::size_t length = session.trace.length < 40 ? session.trace.length : 40;
@@ -645,6 +704,9 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     options.toTarget = options.singleTarget = true;
   }
   run.quiet = line.quiet || run.filter;
+  // Nothing on standard output shows the settings: a drawn basic setting
+  // would be lost.
+  if (run.quiet && options.basicSettingDrawn) ReportDrawnBasicSetting(session.machine);
   CheckBeforeWriting(run);
   if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))

@@ -1,6 +1,8 @@
 #include "driver/arguments.h"
+#include "driver/operator.h"
 #include "driver/program.h"
 #include "engine/config.h"
+#include "engine/machine_table.h"
 #include "options/banner.h"
 #include "options/session.h"
 #include "runtime/console.h"
@@ -32,6 +34,18 @@ void WriteVersion(Console& console) {
   console.WriteLine();
 }
 
+// --new-key: only the model option counts; everything else is drawn, and
+// nothing else on the line acts.
+int WriteKeys(Console& console) {
+  try {
+    WriteNewKeys(console, ModelOptionMachine(ModelCharacterOf(line.commandOptions)),
+                 line.tools.newKeyDays);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return 0;
+}
+
 int RunBatchMode() {
   static StreamBackend backend;
   static Console console(backend);
@@ -45,6 +59,8 @@ int RunBatchMode() {
     }
   } else if (line.showVersion) {
     WriteVersion(console);
+  } else if (line.tools.newKeyDays != kNoNewKey && !line.longHelp) {
+    status = WriteKeys(console);
   } else {
     status = RunProgram(session, console, line, programPath.c_str());
   }
@@ -90,6 +106,13 @@ int main(int argc, char** argv) {
     line.interactive = false;
     line.standardInputImplied = true;
     std::memcpy(line.sourcePattern, "-", 2);
+  }
+  // --help, --version and --print-config act alone.
+  try {
+    if (!line.showVersion && !line.printConfig && !line.longHelp)
+      CheckOperatorTools(line.tools, line.interactive);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
   }
   // The version goes out on the stream whatever the mode would have been.
   if (line.showVersion || line.printConfig || !line.interactive) return RunBatchMode();

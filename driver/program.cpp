@@ -32,6 +32,8 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
     StartSession(session, context, line.commandOptions);
+    session.run.groups.size = line.tools.groupSize;
+    session.run.groups.perLine = line.tools.groupsPerLine;
     if (session.run.interactive) return RunInteractive(session, console);
     return RunBatch(session, console, line);
   } catch (const ProgramExit& exit) {
