@@ -92,6 +92,7 @@ int RunInteractiveMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
     ScanArguments(argc, argv, line);
