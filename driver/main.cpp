@@ -93,6 +93,7 @@ int RunInteractiveMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
     ChooseLanguage(argc, argv);

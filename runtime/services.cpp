@@ -11,6 +11,7 @@
 #include <ctime>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -79,6 +80,18 @@ void SetExitHook(ExitHook hook) { exitHook = hook; }
 
 void RunExitHook() {
   if (exitHook != nullptr) exitHook();
+}
+
+void HoldClosedStandardDescriptors() {
+  const int modes[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", modes[fd]);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
 }
 
 void SetProgramName(const char* argv0) {

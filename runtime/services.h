@@ -41,6 +41,14 @@ using ExitHook = void (*)();
 void SetExitHook(ExitHook hook);
 void RunExitHook();
 
+// A standard descriptor the program was started without (`<&-`, `>&-`)
+// would be the number the first file opened gets: the header or a message
+// would then be written into a target, and a target read as standard input.
+// Each closed one is held by /dev/null, opened so that using it fails as
+// using a closed one does (standard input write-only, the outputs
+// read-only). Called first thing in main.
+void HoldClosedStandardDescriptors();
+
 // The name messages on stderr start with (the last part of argument 0).
 void SetProgramName(const char* argv0);
 const char* ProgramName();

@@ -4,6 +4,7 @@
 // machine in English. Every wait polls until the whole expected state is on
 // the pane before anything is asserted on it.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +56,30 @@ std::string AwaitAll(const TmuxPane& pane, const std::vector<std::string>& wante
       },
       kWaitSeconds);
   return screen;
+}
+
+// The exit status of a program that ends by itself at once. One that took
+// the terminal instead sleeps at its key wait: that is seen within a second
+// and told, with the screen, in place of a status.
+std::string AwaitOwnEnd(const TmuxPane& pane) {
+  std::string status, place;
+  auto since = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        status = pane.WaitForExitStatus(0);
+        if (!status.empty()) return true;
+        const int pid = pane.ProgramPid();
+        const std::string now = pid > 0 ? WaitChannel(pid) : "";
+        if (now != place) {
+          place = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return !place.empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+      },
+      kWaitSeconds);
+  if (!status.empty()) return status;
+  return "no end: the program waits in " + (place.empty() ? std::string("nothing") : place) +
+         "; the pane shows:\n" + pane.Capture();
 }
 
 std::string AwaitWorkingPicture(const TmuxPane& pane) {
@@ -210,7 +235,7 @@ TEST_F(TerminalTest, TerminalTypesItCannotDriveAreRefused) {
     const std::string errors = "err" + std::to_string(++number) + ".txt";
     TmuxPane pane;
     ASSERT_TRUE(pane.Start(Command(c.environment, "-ZMADE.TXT 2>" + errors), dir.path()));
-    EXPECT_EQ(pane.WaitForExitStatus(), "2");
+    EXPECT_EQ(AwaitOwnEnd(pane), "2");
     const std::string message = dir.Read(errors);
     for (const std::string& part : c.message) EXPECT_TRUE(Holds(message, part)) << message;
     EXPECT_TRUE(Holds(message, "tromlex: ")) << message;

@@ -12,6 +12,7 @@
 
 #include "options_fixture.h"
 #include "tests/support/german_texts.h"
+#include "tests/support/golden.h"
 
 namespace tromlex::test {
 namespace {
@@ -32,16 +33,9 @@ std::string Utf8(const std::string& cp437) {
 }
 
 // Golden files hold the text as UTF-8, so that they can be read by eye; the
-// bytes themselves are checked apart. TROMLEX_UPDATE_GOLDEN=1 rewrites them.
+// bytes themselves are checked apart.
 void ExpectGolden(const std::string& text, const std::string& name) {
-  const char* root = std::getenv("TROMLEX_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  const std::filesystem::path path = std::filesystem::path(root) / "tests/options/golden" / name;
-  if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  EXPECT_EQ(text, ReadWhole(path)) << "golden file " << path;
+  testing::ExpectGolden(text, "tests/options/golden/" + name);
 }
 
 TEST_F(UsageTest, BatchFormMatchesGolden) {

@@ -102,6 +102,8 @@ TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
     };
     const ProgramResult r = RunProgram(request);
     EXPECT_EQ(r.status, 128 + signal.number) << r.err;
+    // Killed by the signal, it would have lost the letters in its buffer.
+    EXPECT_FALSE(r.killed) << "the signal ended the program, not the program itself";
     const std::string target = dir.Read("BIG.EMA");
     EXPECT_FALSE(target.empty());
     EXPECT_LT(target.size(), expected.size()) << "the run was not cut short";

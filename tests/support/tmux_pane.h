@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 
 namespace tromlex::testing {
@@ -54,6 +55,7 @@ class TmuxPane {
 
  private:
   std::string Tmux() const;
+  ScratchDir scratch_;
   std::string dir_;  // the socket's name is this directory's
 };
 
