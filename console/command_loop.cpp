@@ -1,8 +1,10 @@
 #include "console/command_loop.h"
 
 #include "console/views.h"
+#include "console/window_set.h"
 #include "engine/machine_table.h"
 #include "runtime/file.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstddef>
@@ -212,20 +214,23 @@ enum class Answer { kYes, kNo, kEndOfInput, kStop };
 Answer AskQuit(Interactive& m) {
   Console& c = m.console;
   c.SetTextColour(kLightGrey);
-  c.MoveTo(69, 25);
-  c.WriteString("Quit (j/n)?");
+  // The answers are letters in every language (the catalogue's "J"/"Y" and "N").
+  const int yes = Upper(static_cast<unsigned char>(Text(Msg::kQuitYes)[0]));
+  const int no = Upper(static_cast<unsigned char>(Text(Msg::kQuitNo)[0]));
+  c.MoveTo(kQuitPromptColumn, 25);
+  c.WriteText(Text(Msg::kQuitPrompt));
   for (;;) {
     const int key = c.ReadKey();
     if (key == kKeyStop) return Answer::kStop;
     if (key == kKeyEndOfInput) return Answer::kEndOfInput;
     const int upper = Upper(key);
-    if (upper == 'J') return Answer::kYes;
-    if (upper == 'N') break;
+    if (upper == yes) return Answer::kYes;
+    if (upper == no) break;
   }
   // Column 80 of the last row is never written: the main window wraps and
   // would scroll.
-  c.MoveTo(69, 25);
-  c.WriteRepeated(' ', 11);
+  c.MoveTo(kQuitPromptColumn, 25);
+  c.WriteRepeated(' ', static_cast<int>(MaxColumns(Msg::kQuitPrompt)));
   return Answer::kNo;
 }
 

@@ -1,10 +1,12 @@
 #include "driver/arguments.h"
 
 #include "options/long_options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -23,10 +25,8 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 // The long options there are; any other "--word" was meant as one, and read
 // as one-letter options it would silently change the settings.
 [[noreturn]] void RefuseLongOption(const char* argument) {
-  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\" (die Optionen zeigt \"%s --help\")\n", ProgramName());
-  EndProgram(2);
+  ReportAndEnd(2, Msg::kOptionUnknown,
+               {MessageArgument::Name(argument), MessageArgument::Plain(ProgramName())});
 }
 
 // Appends the characters of an option word from its second one on, as far
@@ -97,10 +97,36 @@ void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option, c
       // A key sheet is written whatever else the line asks for.
       if (option == LongOption::kNewKey) line.interactive = false;
       break;
+    case LongOption::kLanguage:
+      break;  // read by ChooseLanguage, before anything else
   }
 }
 
 }  // namespace
+
+void ChooseLanguage(int count, const char* const* arguments) {
+  SetLanguage(LanguageFromEnvironment());
+  const char* asked = nullptr;
+  for (int k = 1; k < count && std::strcmp(arguments[k], "--") != 0; ++k) {
+    const char* value = nullptr;
+    const LongOptionRow* row = FindLongOption(arguments[k], &value);
+    if (row != nullptr && row->option == LongOption::kLanguage)
+      asked = value != nullptr ? value : "";
+  }
+  if (asked == nullptr) return;
+  const int language = FindLanguage(asked);
+  // Only a bare code names a language here: "en", not a locale name.
+  if (language < 0 || std::strcmp(asked, kLanguageCodes[language]) != 0) {
+    std::string known;
+    for (const char* code : kLanguageCodes) {
+      if (!known.empty()) known += ", ";
+      known += code;
+    }
+    ReportAndEnd(2, Msg::kLanguageUnknown,
+                 {MessageArgument::Name(asked), MessageArgument::Plain(known.c_str())});
+  }
+  SetLanguage(language);
+}
 
 bool IsOptionWord(const char* argument) {
   if (argument[0] == '-') return true;
@@ -144,8 +170,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText)
-      RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    if (std::strlen(name) > kMaxText) RefusePath(Msg::kSourceNameTooLong, name);
     ++line.sourceCount;
     line.interactive = false;
   }

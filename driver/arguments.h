@@ -38,6 +38,11 @@ struct CommandLine {
 // --quiet, --print-config, and the operator's tools of driver/operator.h).
 void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 
+// Chooses the language of every text: the environment's (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG), or that of the last --language=xx before "--". A
+// language without a catalogue is refused (message, exit status 2).
+void ChooseLanguage(int count, const char* const* arguments);
+
 // The next source name at or after argument index cursor, or nullptr when
 // there is none; cursor then points past it. Start with cursor = 1.
 const char* NextSourceName(const CommandLine& line, int& cursor);

@@ -6,6 +6,7 @@
 #include "engine/mechanism.h"
 #include "options/banner.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -82,9 +83,8 @@ TextFile sourceFile;
 // settings change.
 FastPath fastPath;
 
-[[noreturn]] void Refuse(const char* message) {
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), message);
-  EndProgram(2);
+[[noreturn]] void Refuse(Msg message, MessageArguments arguments = {}) {
+  ReportAndEnd(2, message, arguments);
 }
 
 // POSIX names may hold blanks, so a name ends at its terminator only.
@@ -131,15 +131,13 @@ void RefuseWhatNoRunCanDo() {
   for (const SourceName& source : sources.names)
     if (IsStandardInput(source.name)) ++standardInputs;
   sources.readsStandardInput = standardInputs > 0;
-  if (standardInputs > 1)
-    Refuse(
-        "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
+  if (standardInputs > 1) Refuse(Msg::kStdinTwice);
   // The screen output, or the header and the per-file lines, would be
   // written into a source while it is read ("tromlex x >> x" grows x for
   // ever).
   FileId out{};
   if (StandardOutputFileIdentity(out.device, out.inode) && IsSource(out))
-    Refuse("Die Standardausgabe ist eine Quelldatei dieses Laufs.");
+    Refuse(Msg::kStdoutIsSource);
 }
 
 void ListSources(const CommandLine& line) {
@@ -197,23 +195,16 @@ void RememberWritten(BatchRun& run, const TextFile& target, const char* source) 
   std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
   std::memcpy(name, stemSource, length);
   std::memcpy(name + length, extension, std::strlen(extension));
-  RefusePath("Der Name der Zieldatei w\xC3\xA4re l\xC3\xA4nger als 81 Zeichen:", name);
+  RefusePath(Msg::kTargetNameTooLong, name);
 }
 
 [[noreturn]] void RefuseSourceAsTarget(const char* target, FileId id, const char* from) {
   const DirEntry* source = SourceWithId(id);
-  if (from == nullptr || (source != nullptr && std::strcmp(from, source->path) == 0)) {
-    std::fprintf(stderr, "%s: Zieldatei und Quelldatei sind dieselbe Datei: \"", ProgramName());
-  } else {
-    std::fprintf(stderr, "%s: Die Zieldatei von \"", ProgramName());
-    WriteEscaped(stderr, from);
-    std::fprintf(stderr, "\" w\xC3\xA4re eine Quelldatei dieses Laufs: \"");
-  }
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\" (Quelle \"");
-  WriteEscaped(stderr, source != nullptr ? source->path : target);
-  std::fprintf(stderr, "\")\n");
-  EndProgram(2);
+  const auto sourcePath = MessageArgument::Name(source != nullptr ? source->path : target);
+  if (from == nullptr || (source != nullptr && std::strcmp(from, source->path) == 0))
+    Refuse(Msg::kTargetIsSource, {MessageArgument::Name(target), sourcePath});
+  Refuse(Msg::kTargetOfIsSource,
+         {MessageArgument::Name(from), MessageArgument::Name(target), sourcePath});
 }
 
 // Stops the run before anything is written when target names one of the
@@ -273,13 +264,8 @@ void CheckTargetsBesideSources() {
 void CheckBeforeWriting(BatchRun& run) {
   RunOptions& options = run.session.run;
   if (run.numbered && options.targetCount > kMaxNumberedTargets) {
-    char message[120];
-    std::snprintf(message, sizeof message,
-                  "Es gehen h\xC3\xB6"
-                  "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
-                  static_cast<unsigned>(kMaxNumberedTargets),
-                  static_cast<unsigned>(options.targetCount));
-    Refuse(message);
+    Refuse(Msg::kNumberedTooMany, {MessageArgument::Number(kMaxNumberedTargets),
+                                   MessageArgument::Number(options.targetCount)});
   }
   if (run.perSource) CheckTargetsBesideSources();
   if (!run.numbered) return;
@@ -292,11 +278,7 @@ void CheckBeforeWriting(BatchRun& run) {
     std::size_t digitPlace = 0;
     if (!NumberedBaseName(name, dirLength, target, digitPlace))
       RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
-    if (HasWildcards(target))
-      RefusePath(
-          "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
-          "er darf kein * und kein ? enthalten:",
-          name);
+    if (HasWildcards(target)) RefusePath(Msg::kNumberedWildcards, name);
     for (unsigned k = 1; k <= options.targetCount; ++k) {
       NextNumberedName(target, digitPlace);
       RefuseIfSource(target, nullptr);
@@ -314,21 +296,21 @@ void WriteHeader(BatchRun& run) {
   console.WriteChar('\xBF');
   console.WriteLine();
   console.WriteChar('\xB3');
-  console.WriteString(kBanner.data(), static_cast<std::size_t>(n));
+  // The banner without its last blank fills the box.
+  std::string banner = BannerLine();
+  banner.pop_back();
+  console.WriteText(banner.c_str());
   console.WriteChar('\xB3');
   console.WriteLine();
   console.WriteChar('\xC0');
   console.WriteRepeated('\xC4', n);
   console.WriteChar('\xD9');
   console.WriteLine();
-  if (run.session.configRead) WriteTextLine(console, "Config-Datei gelesen.");
+  if (run.session.configRead) WriteMessageLine(console, Msg::kConfigRead);
   console.WriteLine();
   WriteSettingsReport(console, run.session.machine, run.session.run);
   console.WriteLine();
-  console.WriteString("Quelldatei   : <");
-  console.WriteName(run.line.sourcePattern);
-  console.WriteString(">");
-  console.WriteLine();
+  WriteMessageLine(console, Msg::kReportSource, {MessageArgument::Name(run.line.sourcePattern)});
   console.WriteLine();
 }
 
@@ -473,15 +455,8 @@ bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* targ
   if (!FileIdentity(target, id.device, id.inode)) return false;
   const std::string* earlier = FindWritten(run, id);
   if (earlier == nullptr) return false;
-  std::fprintf(stderr, "%s: \"", ProgramName());
-  WriteEscaped(stderr, entry.path);
-  std::fprintf(stderr,
-               "\" wird \xC3\xBC"
-               "bersprungen: seine Zieldatei \"");
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\" ist schon aus \"");
-  WriteEscaped(stderr, earlier->c_str());
-  std::fprintf(stderr, "\" geschrieben\n");
+  Report(Msg::kBatchSharedTarget, {MessageArgument::Name(entry.path), MessageArgument::Name(target),
+                                   MessageArgument::Name(earlier->c_str())});
   run.sharedTarget = true;
   return true;
 }
@@ -508,12 +483,11 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   }
   AssignBuffer(sourceFile);
   if (!run.quiet) {
-    console.WriteString("Bearbeite ");
-    console.WriteName(entry.name);
+    WriteMessage(console, Msg::kBatchProcessing, {MessageArgument::Name(entry.name)});
   }
   if (options.debug && !options.toTarget) {
     if (!run.quiet) console.WriteLine();
-    console.WriteString("Taste... (# beendet)");
+    WriteMessage(console, Msg::kBatchKeyWait);
   }
   if (run.numbered || run.perSource) {
     if (run.numbered) NextNumberedName(options.targetName, run.digitPlace);
@@ -545,37 +519,22 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
 // stamp rule does.
 void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
   if (run.quiet) {
-    std::fprintf(stderr,
-                 "%s: \xC3\x9C"
-                 "bersprungen: \"",
-                 ProgramName());
-    WriteEscaped(stderr, entry.name);
-    std::fprintf(stderr, "\" (in diesem Lauf geschriebene Zieldatei)\n");
+    Report(Msg::kBatchPassedOver, {MessageArgument::Name(entry.name)});
     return;
   }
-  run.console.WriteString(
-      "\x9A"
-      "bersprungen: ");
-  run.console.WriteName(entry.name);
-  run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
-  run.console.WriteLine();
+  WriteMessageLine(run.console, Msg::kBatchPassedOver, {MessageArgument::Name(entry.name)});
 }
 
 void ReportNotFound(BatchRun& run, const char* name) {
   if (run.quiet) {
-    std::fprintf(stderr, "%s: Fehler: Quelldatei nicht gefunden: \"", ProgramName());
-    WriteEscaped(stderr, name);
-    std::fprintf(stderr, "\"\n");
+    Report(Msg::kSourceNotFoundName, {MessageArgument::Name(name)});
     return;
   }
   if (run.line.sourceCount <= 1) {
-    WriteTextLine(run.console, "Fehler: Quelldatei nicht gefunden.");
+    WriteMessageLine(run.console, Msg::kSourceNotFound);
     return;
   }
-  run.console.WriteString("Fehler: Quelldatei nicht gefunden: <");
-  run.console.WriteName(name);
-  run.console.WriteString(">");
-  run.console.WriteLine();
+  WriteMessageLine(run.console, Msg::kSourceNotFoundScreen, {MessageArgument::Name(name)});
 }
 
 }  // namespace
@@ -684,15 +643,8 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   } forget;
   if (!sources.listed) ListSources(line);
   if (sources.readsStandardInput) {
-    if (run.numbered && options.targetCount > 1)
-      Refuse(
-          "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: h\xC3\xB6"
-          "chstens eine "
-          "nummerierte Zieldatei.");
-    if (run.perSource)
-      Refuse(
-          "Die Standardeingabe hat keinen Namen f\xC3\xBCr eine Zieldatei daneben; "
-          "-Zname nennt eine.");
+    if (run.numbered && options.targetCount > 1) Refuse(Msg::kStdinNumbered);
+    if (run.perSource) Refuse(Msg::kStdinNoTargetName);
   }
   // A filter: the text of standard input alone onto standard output, in
   // the form of a target file with single line feeds.

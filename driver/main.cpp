@@ -26,11 +26,12 @@ CommandLine line;
 std::string programPath;
 
 void WriteVersion(Console& console) {
-  const char* text = kBanner.data();
-  std::size_t begin = 0, end = kBannerLength;
+  const std::string banner = BannerLine();
+  const char* text = banner.c_str();
+  std::size_t begin = 0, end = banner.size();
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
-  console.WriteString(text + begin, end - begin);
+  console.WriteText(text + begin, end - begin);
   console.WriteLine();
 }
 
@@ -54,7 +55,7 @@ int RunBatchMode() {
     const std::string text = BuiltInConfigText();
     for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
       end = text.find('\n', at);
-      console.WriteString(text.data() + at, end - at);
+      console.WriteText(text.data() + at, end - at);
       console.WriteLine();
     }
   } else if (line.showVersion) {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
+    ChooseLanguage(argc, argv);
     ScanArguments(argc, argv, line);
     programPath = ProgramPath(argc > 0 ? argv[0] : "tromlex");
   } catch (const ProgramExit& exit) {

@@ -1,6 +1,7 @@
 #include "driver/operator.h"
 
 #include "engine/machine_table.h"
+#include "runtime/messages.h"
 #include "runtime/secure_random.h"
 #include "runtime/services.h"
 
@@ -16,11 +17,9 @@ namespace tromlex {
 
 namespace {
 
-[[noreturn]] void Refuse(const char* word, const char* allowed) {
-  std::fprintf(stderr, "%s: Ung\xC3\xBCltiger Wert in \"", ProgramName());
-  WriteEscaped(stderr, word);
-  std::fprintf(stderr, "\": %s\n", allowed);
-  EndProgram(2);
+[[noreturn]] void Refuse(const char* word, Msg allowed) {
+  ReportAndEnd(2, Msg::kOperatorBadValue,
+               {MessageArgument::Name(word), MessageArgument::Plain(Text(allowed))});
 }
 
 // A number from low to high written in digits only, or -1.
@@ -40,13 +39,13 @@ void TakeOperatorOption(LongOption option, const char* word, const char* value,
     case LongOption::kGroups: {
       // Five letters to a group, the standard of the traffic, unless told.
       const int size = value == nullptr ? 5 : NumberIn(value, 1, kMaxGroupSize);
-      if (size < 0) Refuse(word, "erlaubt sind 1 bis 10 Buchstaben je Gruppe (--groups=5)");
+      if (size < 0) Refuse(word, Msg::kOperatorAllowedGroups);
       tools.groupSize = static_cast<std::uint8_t>(size);
       break;
     }
     case LongOption::kLine: {
       const int groups = value == nullptr ? -1 : NumberIn(value, 1, kMaxGroupsPerLine);
-      if (groups < 0) Refuse(word, "erlaubt sind 1 bis 99 Gruppen je Zeile (--line=10)");
+      if (groups < 0) Refuse(word, Msg::kOperatorAllowedLine);
       tools.groupsPerLine = static_cast<std::uint8_t>(groups);
       tools.lineGiven = true;
       break;
@@ -57,12 +56,12 @@ void TakeOperatorOption(LongOption option, const char* word, const char* value,
       } else if (std::strcmp(value, "en") == 0) {
         tools.prepare = PrepareRules::kEnglish;
       } else {
-        Refuse(word, "erlaubt sind --prepare, --prepare=de und --prepare=en");
+        Refuse(word, Msg::kOperatorAllowedPrepare);
       }
       break;
     case LongOption::kNewKey: {
       const int days = value == nullptr ? 0 : NumberIn(value, 1, kMaxSheetDays);
-      if (days < 0) Refuse(word, "erlaubt sind 1 bis 31 Tage (--new-key=31)");
+      if (days < 0) Refuse(word, Msg::kOperatorAllowedNewKey);
       tools.newKeyDays = days;
       break;
     }
@@ -72,17 +71,11 @@ void TakeOperatorOption(LongOption option, const char* word, const char* value,
 }
 
 void CheckOperatorTools(const OperatorTools& tools, bool interactive) {
-  const char* problem = nullptr;
   if (tools.lineGiven && tools.groupSize == 0) {
-    problem = "\"--line\" gilt nur zusammen mit \"--groups\"";
+    ReportAndEnd(2, Msg::kOperatorLineWithoutGroups);
   } else if (interactive && tools.prepare != PrepareRules::kNone && tools.newKeyDays == kNoNewKey) {
-    problem =
-        "\"--prepare\" gilt im Batch-Modus und im Filter; die Tasten der interaktiven "
-        "Maschine sind schon Buchstaben";
+    ReportAndEnd(2, Msg::kOperatorPrepareInteractive);
   }
-  if (problem == nullptr) return;
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), problem);
-  EndProgram(2);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,11 +236,9 @@ class Draw {
     if (used_ == sizeof pool_) {
       if (!random_(pool_, sizeof pool_)) {
         const int error = errno;
-        std::fprintf(stderr,
-                     "%s: Die sichere Zufallsquelle (getrandom, /dev/urandom) gibt nichts: %s "
-                     "(Fehler %d); kein Schl\xC3\xBCssel ausgegeben\n",
-                     ProgramName(), std::strerror(error), error);
-        EndProgram(1);
+        ReportAndEnd(
+            1, Msg::kOperatorNoRandom,
+            {MessageArgument::Plain(std::strerror(error)), MessageArgument::Number(error)});
       }
       used_ = 0;
     }
@@ -376,8 +367,7 @@ void ReportDrawnBasicSetting(const MachineState& machine) {
   const int places = machine.wheelCount == 4 ? 4 : 3;
   char letters[5] = {};
   for (int k = 0; k < places; ++k) letters[k] = IndexLetter(machine.basicSetting[places - k]);
-  std::fprintf(stderr, "%s: G+ zog die Grundstellung %s (zum Dechiffrieren: -G%s)\n", ProgramName(),
-               letters, letters);
+  Report(Msg::kOperatorDrawnBasicSetting, {MessageArgument::Plain(letters)});
 }
 
 }  // namespace tromlex

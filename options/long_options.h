@@ -4,6 +4,8 @@
 // with "--" that no row names is refused there.
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <span>
 
 namespace tromlex {
@@ -18,6 +20,7 @@ enum class LongOption : unsigned char {
   kLine,
   kPrepare,
   kNewKey,
+  kLanguage,
 };
 
 struct LongOptionRow {
@@ -25,8 +28,10 @@ struct LongOptionRow {
   LongOption option;
   // Takes a value as "word=value"; without, the word must stand alone.
   bool takesValue = false;
-  // Its lines in the POSIX additions, "\n" between two; nullptr: not listed.
-  const char* help = nullptr;
+  // Its lines in the POSIX additions (from the message catalogue), when
+  // listed.
+  bool listed = false;
+  Msg help{};
 };
 
 // Every long option, in the order --help lists them.

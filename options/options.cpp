@@ -21,7 +21,7 @@ namespace {
 void KeyboardNameToUtf8(char (&name)[kTextSize]) {
   char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
   if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
-    RefusePath("Der Name der Zieldatei ist in UTF-8 l\xC3\xA4nger als 81 Bytes:", utf8);
+    RefusePath(Msg::kTargetNameUtf8TooLong, utf8);
   }
   std::memcpy(name, utf8, std::strlen(utf8) + 1);
 }
@@ -268,7 +268,7 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
   if (length > 0 && textCut_ && in.AtEnd()) {
-    RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
+    RefusePath(Msg::kTargetNameOverOptions, ro.targetName);
   }
   if (length > 0) {
     if (Batch() && context_.checkTarget != nullptr) context_.checkTarget(ro.targetName);

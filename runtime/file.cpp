@@ -1,5 +1,6 @@
 #include "runtime/file.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -23,12 +24,10 @@ namespace {
 
 constexpr unsigned char kCtrlZ = 26;
 
-[[noreturn]] void Fail(const char* operation, const char* name, int error) {
-  RunExitHook();
-  std::fprintf(stderr, "%s: %s \"", ProgramName(), operation);
-  WriteEscaped(stderr, name);
-  std::fprintf(stderr, "\": %s (errno %d)\n", std::strerror(error), error);
-  EndProgram(1);
+[[noreturn]] void Fail(Msg operation, const char* name, int error) {
+  ReportAndEnd(1, operation,
+               {MessageArgument::Name(name), MessageArgument::Plain(std::strerror(error)),
+                MessageArgument::Number(error)});
 }
 
 // A stop signal that arrived while a call waited ends the run at once: no
@@ -40,7 +39,7 @@ void StopIfSignalled() {
 
 // The descriptor is given up first so that the cleanup on the way out (which
 // may close this file again) finds nothing left to fail on.
-[[noreturn]] void FailFile(TextFile& file, const char* operation, int error) {
+[[noreturn]] void FailFile(TextFile& file, Msg operation, int error) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.bufferFill = 0;
@@ -74,7 +73,7 @@ int OpenRetrying(const char* name, int flags) {
 
 // fallbackFlags, when not 0, are tried once more where flags were refused
 // for want of permission.
-void OpenAs(TextFile& file, const char* name, int flags, bool writing, const char* operation,
+void OpenAs(TextFile& file, const char* name, int flags, bool writing, Msg operation,
             int fallbackFlags = 0) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
@@ -123,9 +122,9 @@ void Flush(TextFile& file) {
         if (PendingStopSignal() == 0) SetPendingStopSignal(SIGPIPE);
         break;
       }
-      FailFile(file, "Fehler beim Schreiben", error);
+      FailFile(file, Msg::kFileErrorWrite, error);
     }
-    if (n == 0) FailFile(file, "Fehler beim Schreiben", EIO);
+    if (n == 0) FailFile(file, Msg::kFileErrorWrite, EIO);
     done += static_cast<std::size_t>(n);
   }
   file.filePos += static_cast<std::int64_t>(file.bufferFill);
@@ -146,7 +145,7 @@ bool Fill(TextFile& file) {
         if (PendingStopSignal() != 0) return false;
         continue;
       }
-      FailFile(file, "Fehler beim Lesen", errno);
+      FailFile(file, Msg::kFileErrorRead, errno);
     }
     file.bufferFill = static_cast<std::size_t>(n);
     return n > 0;
@@ -178,29 +177,24 @@ void OpenRead(TextFile& file, const char* name) {
   // The search took only ordinary files, but a name can be replaced by a FIFO
   // before it is opened, and a FIFO without a writer would block the run for
   // ever: the open never waits, and a FIFO is refused.
-  OpenAs(file, name, O_RDONLY | O_NONBLOCK, false, "Fehler beim Öffnen");
+  OpenAs(file, name, O_RDONLY | O_NONBLOCK, false, Msg::kFileErrorOpen);
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) FailFile(file, "Fehler beim Öffnen", errno);
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
+  if (::fstat(file.fd, &st) != 0) FailFile(file, Msg::kFileErrorOpen, errno);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, Msg::kFileErrorOpen, EINVAL);
   const int flags = ::fcntl(file.fd, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    FailFile(file, "Fehler beim Öffnen", errno);
+    FailFile(file, Msg::kFileErrorOpen, errno);
   }
 }
 
 [[noreturn]] void RefuseLockedTarget(TextFile& file) {
   ::close(file.fd);
   file.fd = -1;
-  RunExitHook();
-  std::fprintf(stderr, "%s: Die Zieldatei wird gerade von einem anderen Lauf geschrieben: \"",
-               ProgramName());
-  WriteEscaped(stderr, file.name);
-  std::fputs("\"\n", stderr);
-  EndProgram(1);
+  ReportAndEnd(1, Msg::kFileLocked, {MessageArgument::Name(file.name)});
 }
 
 void CreateFile(TextFile& file, const char* name) {
-  constexpr const char* kOperation = "Fehler beim Anlegen";
+  constexpr Msg kOperation = Msg::kFileErrorCreate;
   struct stat st {};
   if (name != nullptr && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     // A FIFO or a device: written as a stream. Read-write would make this
@@ -238,8 +232,7 @@ namespace {
 
 // The standard descriptors are duplicated, so that closing the file never
 // closes them under the rest of the program.
-void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name,
-                  const char* operation) {
+void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name, Msg operation) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
   const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
@@ -255,11 +248,11 @@ void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name
 }  // namespace
 
 void OpenStandardInput(TextFile& file) {
-  OpenStandard(file, STDIN_FILENO, false, "Standardeingabe", "Fehler beim Öffnen");
+  OpenStandard(file, STDIN_FILENO, false, Text(Msg::kStandardInput), Msg::kFileErrorOpen);
 }
 
 void OpenStandardOutput(TextFile& file) {
-  OpenStandard(file, STDOUT_FILENO, true, "Standardausgabe", "Fehler beim Anlegen");
+  OpenStandard(file, STDOUT_FILENO, true, Text(Msg::kStandardOutput), Msg::kFileErrorCreate);
   file.lineFeedOnly = true;
 }
 
@@ -306,7 +299,7 @@ void CloseFile(TextFile& file) {
   file.fd = -1;
   // After close, the descriptor is gone whatever it returns (also on EINTR),
   // so it is never retried; any error there may mean lost data.
-  if (::close(fd) != 0) Fail("Fehler beim Schließen", file.name, errno);
+  if (::close(fd) != 0) Fail(Msg::kFileErrorClose, file.name, errno);
   file.bufferFill = 0;
   file.bufferPos = 0;
 }
@@ -413,7 +406,7 @@ void SetPosition(TextFile& file, std::int64_t position) {
   if (file.writing) Flush(file);
   if (file.stream) return;  // what a stream was given cannot be taken back
   if (position < 0 || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    FailFile(file, "Fehler beim Positionieren", position < 0 ? EINVAL : errno);
+    FailFile(file, Msg::kFileErrorSeek, position < 0 ? EINVAL : errno);
   }
   file.filePos = position;
   file.bufferFill = 0;
@@ -430,7 +423,7 @@ void TruncateAtPosition(TextFile& file) {
   do {
     rc = ::ftruncate(file.fd, static_cast<off_t>(position));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) FailFile(file, "Fehler beim Kürzen", errno);
+  if (rc != 0) FailFile(file, Msg::kFileErrorTruncate, errno);
 }
 
 int ReadByteAt(TextFile& file, std::int64_t position) {
@@ -441,7 +434,7 @@ int ReadByteAt(TextFile& file, std::int64_t position) {
     const ssize_t n = ::pread(file.fd, &byte, 1, static_cast<off_t>(position));
     if (n == 1) return byte;
     if (n == 0) return kEndOfFile;
-    if (errno != EINTR) FailFile(file, "Fehler beim Lesen", errno);
+    if (errno != EINTR) FailFile(file, Msg::kFileErrorRead, errno);
   }
 }
 
@@ -577,7 +570,7 @@ bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     if (mayBeClosed) return false;
-    Fail("Fehler beim Suchen", directory.c_str(), errno);
+    Fail(Msg::kFileErrorSearch, directory.c_str(), errno);
   }
   for (;;) {
     errno = 0;
@@ -586,7 +579,7 @@ bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
       const int error = errno;
       if (error == 0) break;
       ::closedir(dir);
-      Fail("Fehler beim Suchen", directory.c_str(), error);
+      Fail(Msg::kFileErrorSearch, directory.c_str(), error);
     }
     if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
     struct stat st {};
@@ -606,7 +599,7 @@ bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
   for (const Found& f : search.found) {
     const std::string path = search.directory + f.name;
     if (path.size() >= kTextSize) {
-      RefusePath("Der Pfad ist länger als 81 Zeichen:", path.c_str());
+      RefusePath(Msg::kPathTooLong, path.c_str());
     }
   }
   return FillEntry(entry);
@@ -635,7 +628,7 @@ bool FindNamedFile(const char* name, DirEntry& entry) {
   }
   // A directory on the way that may not be searched hides the name from
   // every lookup: that is a failed search, not a missing file.
-  if (!there && errno == EACCES) Fail("Fehler beim Suchen", name, EACCES);
+  if (!there && errno == EACCES) Fail(Msg::kFileErrorSearch, name, EACCES);
   // Another spelling of the name: the directory is listed only now, and
   // where it may not be listed the name is simply not there.
   return ListMatches(name, entry, true);

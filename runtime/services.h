@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/console.h"
+#include "runtime/messages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -66,9 +67,9 @@ std::string ProgramPath(const char* argv0);
 // The value of an environment variable, or nullptr when it is not set.
 const char* EnvironmentValue(const char* name);
 
-// Stops the run with "<program>: <message> "<path>"" on stderr and exit
-// status 2, for paths that do not fit their text.
-[[noreturn]] void RefusePath(const char* message, const char* path);
+// Stops the run with the message on stderr, the path quoted in place of its
+// %1, and exit status 2, for paths that do not fit their text.
+[[noreturn]] void RefusePath(Msg message, const char* path);
 
 // Writes text to out with control characters and broken UTF-8 escaped, so a
 // file name can never steer the terminal it is shown on.

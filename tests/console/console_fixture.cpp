@@ -3,6 +3,7 @@
 #include "runtime/services.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 

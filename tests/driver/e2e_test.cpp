@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/driver/batch_setup.h"
+#include "tests/support/german_texts.h"
 #include "tests/support/golden.h"
 #include "tests/support/program_run.h"
 #include <gtest/gtest.h>
@@ -73,10 +74,11 @@ class Scratch {
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-                  const std::string& program = testing::ProgramBinary(),
-                  bool keyboard = false) const {
+                  const std::string& program = testing::ProgramBinary(), bool keyboard = false,
+                  const std::vector<std::string>& environment = {}) const {
     const Files before = testing::ReadTree(Work());
     testing::RunSpec request;
+    request.environment = environment;
     request.stdinTerminal = keyboard;
     request.program = program;
     request.args = arguments;
@@ -100,13 +102,16 @@ class Scratch {
 };
 
 // Golden case: screen.txt, errors.txt (only when not empty) and under files/
-// every file the run created or changed, and no other file.
-void CompareWithGolden(const std::string& name, const RunResult& run) {
+// every file the run created or changed, and no other file. A run in English
+// has its own screen and errors under en/ and writes the German run's files.
+void CompareWithGolden(const std::string& name, const RunResult& run, bool english = false) {
   const std::string dir = "tests/driver/golden/" + name + "/";
-  if (testing::UpdatingGolden()) fs::remove_all(testing::GoldenPath(dir));
-  testing::ExpectGolden(run.screen, dir + "screen.txt");
-  if (!run.errors.empty() || fs::exists(testing::GoldenPath(dir + "errors.txt")))
-    testing::ExpectGolden(run.errors, dir + "errors.txt");
+  const std::string texts = english ? "tests/driver/golden/en/" + name + "/" : dir;
+  if (testing::UpdatingGolden()) fs::remove_all(testing::GoldenPath(texts));
+  testing::ExpectGolden(run.screen, texts + "screen.txt");
+  if (!run.errors.empty() || fs::exists(testing::GoldenPath(texts + "errors.txt")))
+    testing::ExpectGolden(run.errors, texts + "errors.txt");
+  if (english && testing::UpdatingGolden()) return;
   for (const auto& [file, bytes] : run.changed) testing::ExpectGolden(bytes, dir + "files/" + file);
   if (testing::UpdatingGolden()) return;
   std::vector<std::string> made, expected;
@@ -254,6 +259,66 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
     EXPECT_EQ(run.status, c.status) << run.how << "\n" << run.errors;
     CompareWithGolden(c.name, run);
     if (c.check && !HasFailure()) c.check(run);
+  }
+  // The same runs where the locale names English, installed or not: the
+  // same status and files, the texts in English and none in German.
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(std::string("en ") + c.name);
+    Scratch scratch(c.files, c.stamps);
+    const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard,
+                                        {"LANGUAGE", "LC_ALL", "LC_MESSAGES=en_GB.UTF-8"});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    CompareWithGolden(c.name, run, true);
+    EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{});
+  }
+}
+
+// The messages no golden run shows, each in both languages: the same status,
+// a message, and in English no German text.
+TEST(Batch, MessagesInEitherLanguage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--quiet", "nosuch.txt"}, "", 1},
+      {{"--verbose"}, "", 2},
+      {{"--language=xx"}, "", 2},
+      {{"-", "-"}, "", 2},
+      {{"-Z", "-"}, "", 2},
+      {{"-Z3", "-"}, "", 2},
+      {{"--groups=0", "A.TXT"}, "", 2},
+      {{"--line=100", "A.TXT"}, "", 2},
+      {{"--line=5", "A.TXT"}, "", 2},
+      {{"--prepare=fr", "A.TXT"}, "", 2},
+      {{"--new-key=0"}, "", 2},
+      {{"--quiet", "-Z", "A.TXT", "A.DOC"}, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    std::string german;
+    for (bool english : {false, true}) {
+      Scratch scratch(Files{{"A.TXT", kText},
+                            {"B.TXT", kText},
+                            {"A.DOC", kText},
+                            {"C.EMA", kText},
+                            {"C.TXT", kText}});
+      const RunResult run = scratch.Start(
+          c.arguments, c.keys, testing::ProgramBinary(), false,
+          english ? std::vector<std::string>{"LANGUAGE=en"} : std::vector<std::string>{});
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_NE(run.errors, "");
+      if (!english) {
+        german = run.errors;
+        continue;
+      }
+      EXPECT_NE(run.errors, german);
+      EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{})
+          << run.errors;
+    }
   }
 }
 

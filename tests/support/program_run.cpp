@@ -115,6 +115,15 @@ ProgramResult RunProgram(const RunSpec& request) {
       ::close(stdinPipe[0]);
       ::close(stdinPipe[1]);
     }
+    ::setenv("LANGUAGE", "de", 1);
+    for (const std::string& entry : request.environment) {
+      const std::size_t equals = entry.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(entry.c_str());
+      } else {
+        ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+      }
+    }
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }

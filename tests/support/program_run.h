@@ -31,6 +31,10 @@ struct RunSpec {
   // input.
   std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
   std::string input;
+  // The child runs in German (LANGUAGE=de), whatever the test's own
+  // environment says; these entries come after: "NAME=value" sets, "NAME"
+  // alone removes.
+  std::vector<std::string> environment;
   // Standard input is a terminal (a pseudo-terminal nobody types on), for
   // the cases that hang on whether there is a keyboard. A run that sleeps
   // at one place for a second there waits for a key that never comes and

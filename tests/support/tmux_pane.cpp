@@ -65,7 +65,8 @@ bool TmuxPane::Start(const std::string& command, const std::string& dir) {
   std::remove((dir_ + "/status").c_str());
   // A shell around the program writes down its exit status: tmux may be slow
   // to learn it from a pane whose program has ended.
-  const std::string prefix = dir.empty() ? "" : "cd " + Quote(dir) + " && ";
+  const std::string prefix =
+      std::string("export LANGUAGE=de; ") + (dir.empty() ? "" : "cd " + Quote(dir) + " && ");
   const std::string wrapped = prefix + command + "; echo $? > " + Quote(dir_ + "/status");
   return std::system((Tmux() + " new-session -d -s " + kTarget + " -x 80 -y 25 " + Quote(wrapped))
                          .c_str()) == 0;
