@@ -25,22 +25,25 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     // The arguments were scanned before the console was chosen; the mode
     // they fixed takes effect here, before the command line's options read it.
     session.run.interactive = line.interactive;
+    // The run's own list: a later run lists its sources afresh.
+    SourceList sources;
     if (!line.interactive) {
       // Listed before any option can create a file, so that a target that
       // is one of the sources is refused before it is emptied.
-      PrepareSources(line);
-      context.checkTarget = RefuseTargetThatIsSource;
+      ListSources(sources, line);
+      context.checkTarget = [&sources](const char* target) {
+        RefuseIfSource(sources, target, nullptr);
+      };
     }
     context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
     ApplyOptions(context, line.commandOptions);
     BuildWheelTables(session.machine, session.wheels);
     if (session.run.interactive) return RunInteractive(session, console);
-    return RunBatch(session, console, line);
+    return RunBatch(session, console, line, sources);
   } catch (const ProgramExit& exit) {
     // Whatever ended the run, the target keeps every letter written so far.
     CloseQuietly(session.run.targetFile);
-    ForgetSources();
     return exit.status;
   }
 }

@@ -2,15 +2,10 @@
 
 #include "runtime/services.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <string>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -19,17 +14,17 @@
 
 namespace tromlex {
 
-namespace {
-
-constexpr unsigned char kCtrlZ = 26;
-
-[[noreturn]] void Fail(const char* operation, const char* name, int error) {
+void FailOperation(const char* operation, const char* name, int error) {
   RunExitHook();
   std::fprintf(stderr, "%s: %s \"", ProgramName(), operation);
   WriteEscaped(stderr, name);
   std::fprintf(stderr, "\": %s (errno %d)\n", std::strerror(error), error);
   EndProgram(1);
 }
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
 
 // A stop signal that arrived while a call waited ends the run at once: no
 // waiting call is restarted after one.
@@ -45,7 +40,7 @@ void StopIfSignalled() {
   file.fd = -1;
   file.bufferFill = 0;
   file.bufferPos = 0;
-  Fail(operation, file.name, error);
+  FailOperation(operation, file.name, error);
 }
 
 void Start(TextFile& file, const char* name, bool writing) {
@@ -78,10 +73,10 @@ void OpenAs(TextFile& file, const char* name, int flags, bool writing, const cha
             int fallbackFlags = 0) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
-  if (name == nullptr) Fail(operation, "", EINVAL);
+  if (name == nullptr) FailOperation(operation, "", EINVAL);
   int fd = OpenRetrying(name, flags);
   if (fd < 0 && errno == EACCES && fallbackFlags != 0) fd = OpenRetrying(name, fallbackFlags);
-  if (fd < 0) Fail(operation, name, errno);
+  if (fd < 0) FailOperation(operation, name, errno);
   file.fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
@@ -243,7 +238,7 @@ void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
   const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) Fail(operation, name, errno);
+  if (fd < 0) FailOperation(operation, name, errno);
   file.fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
@@ -306,7 +301,7 @@ void CloseFile(TextFile& file) {
   file.fd = -1;
   // After close, the descriptor is gone whatever it returns (also on EINTR),
   // so it is never retried; any error there may mean lost data.
-  if (::close(fd) != 0) Fail("Fehler beim Schließen", file.name, errno);
+  if (::close(fd) != 0) FailOperation("Fehler beim Schließen", file.name, errno);
   file.bufferFill = 0;
   file.bufferPos = 0;
 }
@@ -443,225 +438,6 @@ int ReadByteAt(TextFile& file, std::int64_t position) {
     if (n == 0) return kEndOfFile;
     if (errno != EINTR) FailFile(file, "Fehler beim Lesen", errno);
   }
-}
-
-// ---- directory search ----
-
-namespace {
-
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
-// Glob matching with backtracking to the last "*" only, so it stays linear
-// in practice whatever the pattern holds.
-bool Glob(const unsigned char* p, std::size_t pn, const unsigned char* s, std::size_t sn) {
-  std::size_t pi = 0, si = 0, starP = SIZE_MAX, starS = 0;
-  while (si < sn) {
-    if (pi < pn && (p[pi] == '?' || Upper(p[pi]) == Upper(s[si]))) {
-      ++pi;
-      ++si;
-    } else if (pi < pn && p[pi] == '*') {
-      starP = pi++;
-      starS = si;
-    } else if (starP != SIZE_MAX) {
-      pi = starP + 1;
-      si = ++starS;
-    } else {
-      return false;
-    }
-  }
-  while (pi < pn && p[pi] == '*') ++pi;
-  return pi == pn;
-}
-
-struct Found {
-  std::string name;
-  std::uint16_t date, time;
-  std::uint64_t device, inode;
-  std::int64_t modifiedSeconds;
-  long modifiedNanoseconds;
-};
-
-struct Search {
-  std::string directory;  // as typed, with its trailing "/", or empty
-  std::vector<Found> found;
-  std::size_t next = 0;
-};
-
-Search search;
-
-}  // namespace
-
-void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm t{};
-  localtime_r(&when, &t);
-  int year = t.tm_year + 1900;
-  // The format holds 1980 to 2107; stamps outside are pinned to its ends.
-  if (year < 1980) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-    return;
-  }
-  if (year > 2107) {
-    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-  time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) |
-                                    (std::min(t.tm_sec, 59) / 2));
-}
-
-namespace {
-
-bool FillEntry(DirEntry& entry) {
-  if (search.next >= search.found.size()) return false;
-  const Found& f = search.found[search.next++];
-  std::snprintf(entry.name, sizeof entry.name, "%s", f.name.c_str());
-  std::snprintf(entry.path, sizeof entry.path, "%s%s", search.directory.c_str(), f.name.c_str());
-  entry.date = f.date;
-  entry.time = f.time;
-  entry.device = f.device;
-  entry.inode = f.inode;
-  entry.modifiedSeconds = f.modifiedSeconds;
-  entry.modifiedNanoseconds = f.modifiedNanoseconds;
-  return true;
-}
-
-Found MakeFound(const char* name, const struct stat& st) {
-  Found f{name,
-          0,
-          0,
-          static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<long>(st.st_mtim.tv_nsec)};
-  DosStamp(st.st_mtime, f.date, f.time);
-  return f;
-}
-
-// Whether a name has no extension: no "." after its first character.
-bool HasNoExtension(const unsigned char* s, std::size_t sn) {
-  return sn == 0 || std::memchr(s + 1, '.', sn - 1) == nullptr;
-}
-
-}  // namespace
-
-bool MatchesWildcard(const char* pattern, const char* name) {
-  if (pattern == nullptr || name == nullptr) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(pattern);
-  const auto* s = reinterpret_cast<const unsigned char*>(name);
-  const std::size_t pn = std::strlen(pattern), sn = std::strlen(name);
-  if (Glob(p, pn, s, sn)) return true;
-  // "NAME.*" also takes NAME itself, which has no extension at all.
-  if (pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && std::strchr(name, '.') == nullptr &&
-      Glob(p, pn - 2, s, sn))
-    return true;
-  // "NAME." stands for NAME with an empty extension, so "*." takes the names
-  // without one.
-  return pn >= 1 && p[pn - 1] == '.' && HasNoExtension(s, sn) && Glob(p, pn - 1, s, sn);
-}
-
-namespace {
-
-// The listing behind ReadFirstEntry. A directory that cannot be opened is a
-// failed search, or, when mayBeClosed, simply holds no match.
-bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
-  search = Search{};
-  if (pattern == nullptr) return false;
-  const char* slash = std::strrchr(pattern, '/');
-  const char* namePattern = slash != nullptr ? slash + 1 : pattern;
-  search.directory.assign(pattern, static_cast<std::size_t>(namePattern - pattern));
-  const std::string directory = search.directory.empty() ? "." : search.directory;
-
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    if (mayBeClosed) return false;
-    Fail("Fehler beim Suchen", directory.c_str(), errno);
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      const int error = errno;
-      if (error == 0) break;
-      ::closedir(dir);
-      Fail("Fehler beim Suchen", directory.c_str(), error);
-    }
-    if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
-    struct stat st {};
-    const std::string full = directory + "/" + d->d_name;
-    // An entry that cannot be examined (a dangling link, a link through a
-    // file, into an unreadable directory or to a name too long) is no
-    // ordinary file, whatever the reason: only the listing failing is fatal.
-    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    search.found.push_back(MakeFound(d->d_name, st));
-  }
-  ::closedir(dir);
-  // std::string compares as unsigned char: byte by byte, as promised.
-  std::sort(search.found.begin(), search.found.end(),
-            [](const Found& a, const Found& b) { return a.name < b.name; });
-  // Every path is checked before the first is handed out, so a run never
-  // stops halfway through its files because of a long name.
-  for (const Found& f : search.found) {
-    const std::string path = search.directory + f.name;
-    if (path.size() >= kTextSize) {
-      RefusePath("Der Pfad ist länger als 81 Zeichen:", path.c_str());
-    }
-  }
-  return FillEntry(entry);
-}
-
-}  // namespace
-
-bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
-  return ListMatches(pattern, entry, false);
-}
-
-bool ReadNextEntry(DirEntry& entry) { return FillEntry(entry); }
-
-bool FindNamedFile(const char* name, DirEntry& entry) {
-  if (name == nullptr || name[0] == '\0') return false;
-  const char* slash = std::strrchr(name, '/');
-  const char* base = slash != nullptr ? slash + 1 : name;
-  if (base[0] == '.' || base[0] == '\0') return false;  // hidden, or a directory
-  struct stat st {};
-  const bool there = ::stat(name, &st) == 0;
-  if (there && S_ISREG(st.st_mode)) {
-    search = Search{};
-    search.directory.assign(name, static_cast<std::size_t>(base - name));
-    search.found.push_back(MakeFound(base, st));
-    return FillEntry(entry);
-  }
-  // A directory on the way that may not be searched hides the name from
-  // every lookup: that is a failed search, not a missing file.
-  if (!there && errno == EACCES) Fail("Fehler beim Suchen", name, EACCES);
-  // Another spelling of the name: the directory is listed only now, and
-  // where it may not be listed the name is simply not there.
-  return ListMatches(name, entry, true);
-}
-
-bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode) {
-  struct stat st {};
-  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  device = static_cast<std::uint64_t>(st.st_dev);
-  inode = static_cast<std::uint64_t>(st.st_ino);
-  return true;
-}
-
-Moment MomentNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return Moment{static_cast<std::int64_t>(now.tv_sec), static_cast<long>(now.tv_nsec)};
-}
-
-bool ModifiedBefore(const DirEntry& entry, Moment moment) {
-  return entry.modifiedSeconds < moment.seconds || (entry.modifiedSeconds == moment.seconds &&
-                                                    entry.modifiedNanoseconds < moment.nanoseconds);
-}
-
-void FileStampNow(std::uint16_t& date, std::uint16_t& time) {
-  DosStamp(std::time(nullptr), date, time);
 }
 
 }  // namespace tromlex
