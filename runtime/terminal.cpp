@@ -283,6 +283,11 @@ bool TerminalBackend::Start() {
     start_color();
     colours_ = COLORS >= 16 ? 16 : 8;
   }
+  // The library writes out what it holds at every cursor move of an update
+  // until the screen has once been left and taken back; after that an
+  // update is one write. Nothing is drawn yet, so leaving costs no redraw.
+  endwin();
+  refresh();
   shownValid_ = false;
   CheckSize();
   return true;
@@ -444,6 +449,8 @@ int TerminalBackend::ReadKey() {
   }
 }
 
-void TerminalBackend::Delay(unsigned ms) { SleepMilliseconds(ms); }
+void TerminalBackend::Delay(unsigned ms) {
+  if (ms > 0) SleepMilliseconds(ms);
+}
 
 }  // namespace tromlex
