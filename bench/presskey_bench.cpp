@@ -2,7 +2,9 @@
 // path one letter per call, the fast path over a buffer's worth of letters,
 // and over a buffer of text as batch mode reads it.
 #include "engine/fastpath.h"
-#include "engine/machine.h"
+#include "engine/machine_table.h"
+#include "engine/mechanism.h"
+#include "engine/settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,27 +18,20 @@ namespace {
 
 using namespace tromlex;
 
-MachineState MakeMachine(Model model) {
-  const WheelSet& wheels = BuiltInWheelSet();
+// The model's default settings: wheels I, II, III (model D's own), rings
+// and positions at A, the default reflector, no plugs.
+MachineState MakeMachine(std::int64_t model) {
   MachineState m{};
-  BuildEntryTable(m);
-  m.isModelD = model == Model::D;
-  m.isModelM3 = model == Model::M3;
-  m.isModelM4 = model == Model::M4;
-  m.wheelCount = model == Model::M3 ? 3 : 4;
-  const Word d[5] = {0, 11, 10, 9, 0}, s[5] = {0, 3, 2, 1, 12};
-  for (int i = 1; i <= 4; ++i) m.wheelOrder[i] = model == Model::D ? d[i] : s[i];
-  for (int i = 0; i < 26; ++i) m.plugboard[i] = static_cast<char>('A' + i);
-  SelectReflector(m, wheels, model == Model::D ? 0 : model == Model::M3 ? 1 : 3);
-  AssignNotches(m, wheels);
-  BuildWheelTables(m, wheels);
+  BuildMachine(DefaultSettings(static_cast<char>(model)), BuiltInWheelSet(), m);
   return m;
 }
 
-const char* ModelName(std::int64_t model) { return model == 0 ? "D" : model == 1 ? "M3" : "M4"; }
+const char* ModelName(std::int64_t model) {
+  return ModelOptionMachine(static_cast<char>(model)).name;
+}
 
 void BM_PressKey(benchmark::State& state) {
-  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  MachineState m = MakeMachine(state.range(0));
   TraceLine trace{};
   Word x = 0;
   for (auto _ : state) {
@@ -45,13 +40,10 @@ void BM_PressKey(benchmark::State& state) {
   }
   state.SetLabel(ModelName(state.range(0)));
 }
-BENCHMARK(BM_PressKey)
-    ->Arg(static_cast<int>(Model::D))
-    ->Arg(static_cast<int>(Model::M3))
-    ->Arg(static_cast<int>(Model::M4));
+BENCHMARK(BM_PressKey)->Arg('D')->Arg('3')->Arg('4');
 
 void BM_FastPressKey(benchmark::State& state) {
-  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  MachineState m = MakeMachine(state.range(0));
   auto owned = std::make_unique<FastPath>();
   FastPath& fast = *owned;
   Word x = 0;
@@ -61,15 +53,12 @@ void BM_FastPressKey(benchmark::State& state) {
   }
   state.SetLabel(ModelName(state.range(0)));
 }
-BENCHMARK(BM_FastPressKey)
-    ->Arg(static_cast<int>(Model::D))
-    ->Arg(static_cast<int>(Model::M3))
-    ->Arg(static_cast<int>(Model::M4));
+BENCHMARK(BM_FastPressKey)->Arg('D')->Arg('3')->Arg('4');
 
 // Letters of one 4096-byte file buffer per iteration; time per letter is the
 // iteration time divided by 4096 (items/s is letters per second).
 void BM_EncipherLetters(benchmark::State& state) {
-  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  MachineState m = MakeMachine(state.range(0));
   auto owned = std::make_unique<FastPath>();
   FastPath& fast = *owned;
   std::vector<std::uint8_t> letters(4096);
@@ -84,10 +73,7 @@ void BM_EncipherLetters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(letters.size()));
   state.SetLabel(ModelName(state.range(0)));
 }
-BENCHMARK(BM_EncipherLetters)
-    ->Arg(static_cast<int>(Model::D))
-    ->Arg(static_cast<int>(Model::M3))
-    ->Arg(static_cast<int>(Model::M4));
+BENCHMARK(BM_EncipherLetters)->Arg('D')->Arg('3')->Arg('4');
 
 // One 64 KiB buffer of text per iteration, as batch mode hands it over:
 // letters of both cases, blanks, punctuation, code page 437 umlauts and a line
@@ -96,7 +82,7 @@ BENCHMARK(BM_EncipherLetters)
 // table (the loops of a processor without the vector loop, for a short text
 // and a long one), 2 the vector loop (skipped where the processor lacks it).
 void BM_EncipherText(benchmark::State& state) {
-  MachineState m = MakeMachine(static_cast<Model>(state.range(0)));
+  MachineState m = MakeMachine(state.range(0));
   auto owned = std::make_unique<FastPath>();
   FastPath& fast = *owned;
   fast.scalarOnly = state.range(1) != 2;
@@ -125,9 +111,6 @@ void BM_EncipherText(benchmark::State& state) {
   const char* kLoops[] = {" run loop", " cycle table", " vector loop"};
   state.SetLabel(std::string(ModelName(state.range(0))) + kLoops[state.range(1)]);
 }
-BENCHMARK(BM_EncipherText)
-    ->ArgsProduct({{static_cast<int>(Model::D), static_cast<int>(Model::M3),
-                    static_cast<int>(Model::M4)},
-                   {0, 1, 2}});
+BENCHMARK(BM_EncipherText)->ArgsProduct({{'D', '3', '4'}, {0, 1, 2}});
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "console/command_loop.h"
 
 #include "console/views.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/file.h"
 #include "runtime/services.h"
 

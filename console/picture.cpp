@@ -1,6 +1,6 @@
 #include "console/picture.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/banner.h"
 
 namespace tromlex {
@@ -15,10 +15,6 @@ static_assert(kLitLampAttribute == kYellow + 16 * kGreen);
 static_assert(kNotchLetterAttribute == kLightRed + 16 * kBlack);
 
 constexpr int kInputTapeRow = 21, kOutputTapeRow = 23;
-
-int WheelCount(const MachineState& machine) {
-  return machine.wheelCount > 4 ? 4 : machine.wheelCount;
-}
 
 char Letter(unsigned index) { return static_cast<char>('A' + index % 26); }
 
@@ -88,7 +84,7 @@ void DrawWheelFrames(Console& console, const MachineState& machine, const RunOpt
       {10, "\xB3\xB1\xB3", kCyan},      {11, "\xB3\xB1\xB3", kCyan},
       {12, "\xC0\xC4\xD9", kLightBlue},
   };
-  const int n = WheelCount(machine);
+  const int n = SettingPlaces(machine);
   for (int i = 1; i <= n; ++i) {
     const int x = run.firstWheelColumn + 4 * (i - 1);
     for (const FrameRow& r : kRows) {
@@ -100,11 +96,11 @@ void DrawWheelFrames(Console& console, const MachineState& machine, const RunOpt
 }
 
 void DrawWheelLetters(Console& console, const MachineState& machine, const RunOptions& run) {
-  const int n = WheelCount(machine);
+  const int n = SettingPlaces(machine);
   for (int i = 1; i <= n; ++i) {
     const int slot = n + 1 - i;
     // A UKW-D in the M4 fills the greek wheel's room: its frame stays empty.
-    if (slot == 4 && machine.isModelM4 && !SlotHoldsWheel(machine, 4)) continue;
+    if (slot == 4 && RecordOf(machine).greekWheel && !SlotHoldsWheel(machine, 4)) continue;
     const int x = run.firstWheelColumn + 1 + 4 * (i - 1);
     const unsigned p = machine.position[slot] % 26;
     const bool atNotch = AtTurnover(machine, slot, static_cast<Word>(p));

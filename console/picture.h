@@ -2,7 +2,7 @@
 // two paper tapes. Every operation draws into the current window.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "runtime/console.h"
 

@@ -1,6 +1,6 @@
 #include "console/views.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 
 namespace tromlex {
 
@@ -25,11 +25,11 @@ void DrawWiringView(Console& console, const MachineState& machine, const WheelSe
   for (char ch = 'A'; ch <= 'Z'; ++ch) console.WriteChar(ch);
   console.WriteLine();
 
-  const int n = machine.wheelCount > 4 ? 4 : machine.wheelCount;
+  const int n = SettingPlaces(machine);
   // The further machines mark the letters at which a wheel carries, in the
   // colour of a window at its notch: there may be many more than the
   // settings report's one character can tell.
-  const bool markTurnovers = machine.machineType != 0;
+  const bool markTurnovers = RecordOf(machine).turnoverMarks;
   for (int slot = 1; slot <= n; ++slot) {
     // A reflector's setting place, or an empty one, has no wiring of its own.
     if (!SlotHoldsWheel(machine, slot)) continue;

@@ -2,7 +2,7 @@
 // signal-path trace of a key press.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "runtime/console.h"
 
 namespace tromlex {

@@ -3,7 +3,7 @@
 #include "driver/message_key.h"
 #include "driver/target_names.h"
 #include "engine/fastpath.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/banner.h"
 #include "options/options.h"
 #include "runtime/services.h"
@@ -159,7 +159,7 @@ std::size_t DropCarriageReturns(char* text, std::size_t length) {
 // the source a buffer at a time through the fast path, straight from the
 // source's buffer: into the target's buffer, or onto the screen in one piece.
 // What it writes is what the letter-by-letter loop writes.
-void EncipherTextFast(BatchRun& run) {
+void EncipherSourceFast(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
   // As much of the source at a time as its cipher (a line feed gives two
@@ -195,11 +195,11 @@ void EncipherTextFast(BatchRun& run) {
   }
 }
 
-void EncipherText(BatchRun& run) {
+void EncipherSource(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
   if (!options.debug) {
-    EncipherTextFast(run);
+    EncipherSourceFast(run);
     return;
   }
   for (;;) {
@@ -289,7 +289,7 @@ void ProcessSource(BatchRun& run, std::uint32_t k) {
   // The line shows at once, also through a pipe, whose reader may have gone.
   if (!run.quiet) console.Flush();
   if (options.autoKeyMode != 0) ApplyMessageKey(session, console);
-  EncipherText(run);
+  EncipherSource(run);
   if (!options.toTarget) {
     console.WriteLine();
   } else if (!options.singleTarget) {

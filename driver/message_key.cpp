@@ -1,7 +1,7 @@
 #include "driver/message_key.h"
 
 #include "driver/batch.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/services.h"
 
 namespace tromlex {
@@ -19,7 +19,7 @@ char KeyLetter(Word index) { return index < 26 ? IndexLetter(index) : 'A'; }
 void ApplyMessageKey(Session& session, Console& console) {
   MachineState& machine = session.machine;
   const RunOptions& run = session.run;
-  const int n = machine.wheelCount >= 1 && machine.wheelCount <= 4 ? machine.wheelCount : 3;
+  const int n = SettingPlaces(machine);
 
   if (run.autoKeyMode == 2) {
     for (int i = 1; i <= n; ++i) {

@@ -3,7 +3,7 @@
 #include "console/interactive.h"
 #include "driver/batch.h"
 #include "engine/config.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "runtime/services.h"
 
@@ -19,9 +19,7 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     console.ClearWindow();
     LoadWheelSet(programPath, session.wheels, session.configRead);
     session.run = RunOptions{};
-    BuildEntryTable(session.machine);
     OptionContext context = MakeOptionContext(session, console);
-    ApplyOptions(context, "M3 S*");
     // The arguments were scanned before the console was chosen; the mode
     // they fixed takes effect here, before the command line's options read it.
     session.run.interactive = line.interactive;
@@ -37,8 +35,7 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     }
     context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
-    ApplyOptions(context, line.commandOptions);
-    BuildWheelTables(session.machine, session.wheels);
+    StartSession(session, context, line.commandOptions);
     if (session.run.interactive) return RunInteractive(session, console);
     return RunBatch(session, console, line, sources);
   } catch (const ProgramExit& exit) {

@@ -6,7 +6,7 @@
 // file is validated: the machine copes with any wiring (see machine.cpp).
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
 #include <cstddef>
 #include <string>

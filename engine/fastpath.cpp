@@ -1,6 +1,6 @@
 #include "engine/fastpath.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,8 +92,13 @@ inline Word Passage(const Word* offsets, Word position, Word v) {
 
 int WheelsInPath(const FastPath& f) { return f.isModelD ? 3 : (f.wheelCount >= 4 ? 4 : 3); }
 
+// Of the library machines the tables stand for, model D alone has no
+// plugboard (its entry wheel is the keyboard table), M4 alone a greek wheel.
+bool IsModelD(const MachineState& m) { return !HasPlugboard(m); }
+bool IsModelM4(const MachineState& m) { return RecordOf(m).greekWheel; }
+
 bool SameSettings(const FastPath& f, const MachineState& m) {
-  return f.built && f.isModelD == m.isModelD && f.isModelM4 == m.isModelM4 &&
+  return f.built && f.isModelD == IsModelD(m) && f.isModelM4 == IsModelM4(m) &&
          f.wheelCount == m.wheelCount && std::memcmp(f.notch, m.notch, sizeof f.notch) == 0 &&
          std::memcmp(f.plugboard, m.plugboard, sizeof f.plugboard) == 0 &&
          std::memcmp(f.reflector, m.reflector, sizeof f.reflector) == 0 &&
@@ -103,8 +108,8 @@ bool SameSettings(const FastPath& f, const MachineState& m) {
 
 void BuildFromSettings(FastPath& f, const MachineState& m) {
   f.built = true;
-  f.isModelD = m.isModelD;
-  f.isModelM4 = m.isModelM4;
+  f.isModelD = IsModelD(m);
+  f.isModelM4 = IsModelM4(m);
   f.wheelCount = m.wheelCount;
   static_assert(sizeof f.notch <= sizeof m.notch);
   std::memcpy(f.notch, m.notch, sizeof f.notch);

@@ -11,7 +11,7 @@
 // or on the heap.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 // in exactly those letters; run 3 gives the source's letters back.
 #include "driver/arguments.h"
 #include "driver/program.h"
+#include "engine/machine_table.h"
 #include "options/session.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,17 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto letter = [](std::uint8_t b) { return std::string(1, static_cast<char>('A' + b % 26)); };
 
   std::vector<std::string> options;
-  static const char* const kModels[] = {"-M3", "-M4", "-MD"};
-  options.push_back(kModels[s[0] % 3]);
-  // Wheel numbers beyond the model's range and repeated ones on purpose:
+  // Every machine of the machine table, in its own settings.
+  const std::span<const tromlex::MachineRecord> table = tromlex::MachineTable();
+  const tromlex::MachineRecord& record = table[s[0] % table.size()];
+  options.push_back(std::string("-M") + record.modelChar);
+  // Wheel numbers beyond the machine's range and repeated ones on purpose:
   // the option language completes them as it does for a user.
-  options.push_back("-W" + std::string(1, static_cast<char>(s[0] & 8 ? 'B' : 'C')) +
+  options.push_back("-W" + std::string(record.greekWheel ? (s[0] & 8 ? "B" : "C") : "") +
                     std::to_string(s[1] % 10) + std::to_string(s[2] % 10) +
                     std::to_string(s[3] % 10));
-  options.push_back("-U" + std::string(1, static_cast<char>(s[4] & 1 ? 'B' : 'C')));
-  // One letter per wheel: a fourth one on an M3 would be read as the
-  // message-key option.
-  const bool threeWheels = s[0] % 3 == 0;
+  // A reflector letter of the machine, or one it lacks, or its UKW-D.
+  const std::string reflectors = std::string(record.reflectorLetters) + "AD";
+  options.push_back("-U" + std::string(1, reflectors[s[4] % reflectors.size()]));
+  // One letter per setting place: one more would be read as the message-key
+  // option.
+  const bool threeWheels = record.places == 3;
   options.push_back("-R" + letter(s[5]) + letter(s[6]) + letter(s[7]) +
                     (threeWheels ? "" : letter(s[8])));
   options.push_back("-G" + letter(s[9]) + letter(s[10]) + letter(s[11]) +

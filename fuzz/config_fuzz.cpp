@@ -1,15 +1,16 @@
-// Feeds arbitrary bytes to the configuration reader, then builds a machine of
-// every model from whatever tables came out and presses keys on it. Whatever
+// Feeds arbitrary bytes to the configuration reader, then builds every
+// machine of the machine table from whatever tables came out and presses
+// keys on it. Whatever
 // the file holds, no table may be read or written out of bounds and every key
 // must light a lamp A-Z.
 #include "engine/config.h"
-#include "engine/machine.h"
+#include "engine/machine_table.h"
+#include "engine/mechanism.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -44,15 +45,16 @@ struct Settings {
   Word Take() { return used < sizeof bytes ? bytes[used++] : 0; }
 };
 
-void PressKeys(tromlex::Model model, const tromlex::WheelSet& wheels, Settings settings) {
+// The settings are written into the machine by hand, not built from a
+// settings value: BuildMachine would refuse the values beyond range that
+// the engine must fold all the same.
+void PressKeys(const tromlex::MachineRecord& record, const tromlex::WheelSet& wheels,
+               Settings settings) {
   static tromlex::MachineState machine;
   static tromlex::TraceLine trace;
   machine = tromlex::MachineState{};
   trace = tromlex::TraceLine{};
-  machine.isModelD = model == tromlex::Model::D;
-  machine.isModelM3 = model == tromlex::Model::M3;
-  machine.isModelM4 = model == tromlex::Model::M4;
-  machine.wheelCount = model == tromlex::Model::M3 ? 3 : 4;
+  tromlex::ChooseMachine(machine, record);
   for (int i = 1; i <= 4; ++i) {
     machine.wheelOrder[i] = settings.Take() % 16;  // beyond 13 on purpose
     machine.ringSetting[i] = settings.Take();
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySource source(data + head, size - head);
   tromlex::ReadWheelConfig(source, wheels);
 
-  for (tromlex::Model model : {tromlex::Model::D, tromlex::Model::M3, tromlex::Model::M4})
-    PressKeys(model, wheels, settings);
+  for (const tromlex::MachineRecord& record : tromlex::MachineTable())
+    PressKeys(record, wheels, settings);
   return 0;
 }

@@ -12,7 +12,9 @@
 // plugboard an involution of letters, a UKW-D a reflector, the Uhr's twenty
 // letters different, every key a lamp A-Z. The only ways out are the help option's orderly end and
 // the file layer's report on a target name the file system refuses.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
@@ -72,12 +74,7 @@ void Check(bool ok, const char* what) {
 void CheckSession(Session& s) {
   const MachineState& m = s.machine;
   const MachineRecord& record = RecordOf(m);
-  if (m.machineType == 0) {
-    Check(m.isModelD + m.isModelM3 + m.isModelM4 == 1, "one model");
-  } else {
-    Check(m.machineType <= kFurtherMachines, "a machine of the table");
-    Check(!m.isModelD && !m.isModelM3 && !m.isModelM4, "no specified model's flag");
-  }
+  Check(m.machineIndex < MachineTable().size(), "a machine of the table");
   Check(m.wheelCount == record.places, "wheel count of the model");
   for (int i = 1; i <= m.wheelCount; ++i) {
     Check(m.position[i] < 26 && m.basicSetting[i] < 26 && m.ringSetting[i] < 26, "letters 0-25");
@@ -136,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.wheels = (control & 32) != 0 ? WheelSet{} : BuiltInWheelSet();
   session.run.interactive = (control & 1) != 0;
   session.run.statusShown = (control & 4) != 0;
-  BuildEntryTable(session.machine);
+  StartMachine(session);
 
   OptionContext context = MakeOptionContext(session, harness.console);
   context.plugboardWindow = (control & 2) != 0 ? harness.plugboardWindow : kNoWindow;
@@ -147,7 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   harness.console.SelectWindow(Console::kFullScreenWindow);
   {
     try {
-      ApplyOptions(context, "M3 S*");
       ApplyOptions(context, kModels[(control >> 3) & 3]);
       std::size_t pos = 1;
       while (pos < size) {

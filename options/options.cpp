@@ -1,6 +1,8 @@
 #include "options/options.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
@@ -78,7 +80,7 @@ struct Applier {
 
   MachineState& machine() { return context.machine; }
   RunOptions& run() { return context.run; }
-  int SlotCount() const { return context.machine.wheelCount == 4 ? 4 : 3; }
+  int SlotCount() const { return SettingPlaces(context.machine); }
   bool Batch() const { return !context.run.interactive; }
 
   void ApplyModel(char m);
@@ -108,8 +110,7 @@ struct Applier {
 
 void Applier::ApplyModel(char m) {
   MachineState& mc = machine();
-  const Model model = m == 'D' ? Model::D : m == '4' ? Model::M4 : Model::M3;
-  ChooseMachine(mc, FurtherMachineOf(m), model);
+  ChooseMachine(mc, ModelOptionMachine(m));
   const MachineRecord& record = RecordOf(mc);
   ApplyOptions(context, record.defaultOptions);
   run().firstWheelColumn = mc.wheelCount == 3 ? 31 : 29;
@@ -197,7 +198,7 @@ void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
 }
 
 void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
-  if (machine().isModelM4) {
+  if (RecordOf(machine()).greekWheel) {
     const char g = in.Peek();
     if (g == 'B' || g == 'C') {
       out.Put(in.Take());
@@ -244,10 +245,6 @@ void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
   if (record.ukwDOnly) {
     out.Put('D');
     out.Put(' ');
-  } else if (machine().isModelD) {
-    out.Put('A');
-  } else if (record.libraryWheels) {
-    out.Put(!ends && (u == 'B' || u == 'C') ? u : 'B');
   } else {
     const bool named = !ends && u != '\0' && std::strchr(record.reflectorLetters, u) != nullptr;
     out.Put(named ? u : record.defaultReflector);
@@ -421,7 +418,7 @@ void Applier::Apply(const CanonicalText& canonical) {
 void Applier::ApplyWheelOrder(Reader& in) {
   MachineState& mc = machine();
   const MachineRecord& record = RecordOf(mc);
-  if (mc.isModelM4) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
+  if (record.greekWheel) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
   for (int slot = 3; slot >= 1; --slot) {
     const char d = in.Take();
     // The canonical text always holds a digit naming a wheel here; the
@@ -433,8 +430,8 @@ void Applier::ApplyWheelOrder(Reader& in) {
           NamesWheel(mc, digit) ? digit : record.defaultOrder[position - 1] - '0');
       continue;
     }
-    int wheel = IsDigit(d) ? (d - '0') + (mc.isModelD ? 8 : 0) : 0;
-    if (wheel < 1 || wheel > kLibraryWheels) wheel = position + (mc.isModelD ? 8 : 0);
+    int wheel = IsDigit(d) ? (d - '0') + record.wheelNumberBase : 0;
+    if (wheel < 1 || wheel > kLibraryWheels) wheel = position + record.wheelNumberBase;
     mc.wheelOrder[slot] = static_cast<Word>(wheel);
   }
   AssignNotches(mc, context.wheels);
@@ -446,7 +443,7 @@ void Applier::ApplyReflector(Reader& in) {
   const MachineRecord& record = RecordOf(mc);
   // A UKW-D in the M4 takes the greek wheel's room, so its window comes and
   // goes with it.
-  const bool greekWasOut = mc.isModelM4 && HasUkwD(mc);
+  const bool greekWasOut = record.greekWheel && HasUkwD(mc);
   const char u = in.Take();
   if (u == 'D' && (record.ukwD || record.ukwDOnly)) {
     char letters[26];
@@ -463,17 +460,12 @@ void Applier::ApplyReflector(Reader& in) {
       WireUkwD(letters, pairs, wiring);
     }
     FitUkwD(mc, wiring);
-  } else if (record.libraryWheels) {
-    Word r = LetterIndex(u);
-    if (r > 2) r = mc.isModelD ? 0 : 1;
-    if (mc.isModelM4) r = static_cast<Word>(r + 2);
-    SelectReflector(mc, context.wheels, r);
   } else {
     const char* letter = u != '\0' ? std::strchr(record.reflectorLetters, u) : nullptr;
-    SelectReflector(mc, context.wheels,
-                    letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0);
+    const Word k = letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0;
+    SelectReflector(mc, context.wheels, static_cast<Word>(record.firstReflector + k));
   }
-  if (greekWasOut != (mc.isModelM4 && HasUkwD(mc)))
+  if (greekWasOut != (record.greekWheel && HasUkwD(mc)))
     redraw.redrawFrames = redraw.redrawLetters = true;
 }
 

@@ -4,7 +4,7 @@
 // defaults, a character without meaning is skipped.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 

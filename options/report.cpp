@@ -1,4 +1,5 @@
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/ukw_d.h"
 #include "options/options.h"
 
 #include <cstring>
@@ -6,8 +7,6 @@
 namespace tromlex {
 
 namespace {
-
-int SlotCount(const MachineState& machine) { return machine.wheelCount == 4 ? 4 : 3; }
 
 // The plugboard pairs in the order of their earlier letter, each once. The
 // scratch copy passes over the partner of a pair already written; an entry
@@ -50,44 +49,37 @@ char TurnoverMark(const MachineState& machine, int slot) {
   return count <= 9 ? static_cast<char>('0' + count) : '+';
 }
 
-char ModelMark(const MachineState& machine) {
-  if (machine.machineType != 0) return RecordOf(machine).modelChar;
-  return machine.isModelD ? 'D' : machine.isModelM4 ? '4' : '3';
-}
+char ModelMark(const MachineState& machine) { return RecordOf(machine).modelChar; }
 
 char ReflectorMark(const MachineState& machine) {
   if (HasUkwD(machine)) return 'D';
-  if (machine.isModelD) return '0';
   const MachineRecord& record = RecordOf(machine);
-  if (record.libraryWheels) {
-    const Word r = machine.isModelM4 ? static_cast<Word>(machine.reflectorChoice - 2)
-                                     : machine.reflectorChoice;
-    return IndexLetter(r % 26);
-  }
   // A machine with one reflector shows it as model D does.
   const std::size_t letters = std::strlen(record.reflectorLetters);
-  return machine.reflectorChoice < letters ? record.reflectorLetters[machine.reflectorChoice] : '0';
+  const std::size_t k = static_cast<std::size_t>(machine.reflectorChoice - record.firstReflector);
+  return machine.reflectorChoice >= record.firstReflector && k < letters
+             ? record.reflectorLetters[k]
+             : '0';
 }
 
 void WriteWheelMark(Console& console, const MachineState& machine, int slot) {
   const Word wheel = machine.wheelOrder[slot];
-  if (slot == 4 && machine.isModelM4) {
+  const MachineRecord& record = RecordOf(machine);
+  if (slot == 4 && record.greekWheel) {
     // A UKW-D stands where the greek wheel stood.
     console.WriteChar(HasUkwD(machine) ? '-' : IndexLetter(static_cast<Word>(wheel - 11) % 26));
   } else if (slot == 4 && !SlotHoldsWheel(machine, 4)) {
     console.WriteChar(' ');  // the reflector's place
-  } else if (machine.isModelD) {
-    console.WriteNumber(static_cast<long>(wheel) - 8, 1);
   } else {
-    console.WriteNumber(wheel, 1);
+    console.WriteNumber(static_cast<long>(wheel) - record.wheelNumberBase, 1);
   }
 }
 
 }  // namespace
 
 void WriteSettingsReport(Console& console, const MachineState& machine, const RunOptions& run) {
-  const int n = SlotCount(machine);
-  const bool further = machine.machineType != 0;
+  const int n = SettingPlaces(machine);
+  const bool further = RecordOf(machine).turnoverMarks;
 
   console.WriteString("Modell       : ");
   console.WriteChar(ModelMark(machine));

@@ -1,6 +1,6 @@
 // The help text. Its bytes are code page 437: the umlauts, the sharp s and
 // the box characters around the wheel windows are written as escapes.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "options/options.h"
 #include "runtime/services.h"
 
@@ -115,7 +115,7 @@ void ShowFurtherOptions(Console& console, bool interactive, const MachineState& 
 }  // namespace
 
 void ShowUsage(Console& console, bool interactive, const MachineState& machine) {
-  if (machine.machineType == 0) {
+  if (RecordOf(machine).fixedUsage) {
     ShowUsage(console, interactive);
     return;
   }

@@ -29,11 +29,8 @@ MachineRun::MachineRun(const char* options, bool configRead) {
   // Program start leaves the full-screen window cleared in light grey.
   console->SetTextColour(7);
   console->ClearWindow();
-  BuildEntryTable(session->machine);
   OptionContext context = MakeOptionContext(*session, *console);
-  ApplyOptions(context, "M3 S*");
-  ApplyOptions(context, options);
-  BuildWheelTables(session->machine, session->wheels);
+  StartSession(*session, context, options);
 }
 
 void MachineRun::Interact(const std::string& keys) {

@@ -34,8 +34,8 @@ struct MachineRun {
   std::unique_ptr<Console> console = std::make_unique<Console>(backend);
   int status = -1;
 
-  // Start-up as the driver does it: built-in library, "M3 S*", the given
-  // command-line options, derived tables.
+  // Start-up as the driver does it (StartSession): built-in library, the
+  // given command-line options, derived tables.
   explicit MachineRun(const char* options = "", bool configRead = false);
   // Runs interactive mode over the keys (a "#" on the title screen ends it
   // through Halt, which is caught here).

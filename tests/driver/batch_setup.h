@@ -3,7 +3,7 @@
 // machine when a test deciphers what the program wrote.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
@@ -19,12 +19,9 @@ struct BatchSetup {
 
   explicit BatchSetup(const std::string& options) {
     session.wheels = BuiltInWheelSet();
-    BuildEntryTable(session.machine);
-    OptionContext context = MakeOptionContext(session, console);
-    ApplyOptions(context, "M3 S*");
     session.run.interactive = false;
-    ApplyOptions(context, options.c_str());
-    BuildWheelTables(session.machine, session.wheels);
+    OptionContext context = MakeOptionContext(session, console);
+    StartSession(session, context, options.c_str());
   }
   std::string Screen() const { return backend.StreamOutput(); }
 };

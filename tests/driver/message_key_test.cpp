@@ -1,7 +1,7 @@
 #include "driver/message_key.h"
 
 #include "driver/batch.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "runtime/headless.h"
 #include "runtime/services.h"

@@ -138,8 +138,10 @@ TEST(ReadWheelConfig, GarbageStillGivesLetters) {
       bytes += r < 3 ? '\n' : r < 4 ? '"' : static_cast<char>(rng() % 256);
     }
     WheelSet lib = Read(bytes);
-    for (Model model : {Model::D, Model::M3, Model::M4}) {
-      MachineState m = test::MakeMachine(test::DefaultsOf(model), lib);
+    // The library machines read it; the others must not mind it.
+    for (const MachineRecord& record : MachineTable()) {
+      MachineState m{};
+      ASSERT_EQ(BuildMachine(DefaultSettings(record.modelChar), lib, m), SettingsFault::kNone);
       TraceLine t{};
       for (int k = 0; k < 100; ++k) {
         Word out = PressKey(m, t, static_cast<Word>(k % 26));

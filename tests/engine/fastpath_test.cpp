@@ -113,16 +113,16 @@ WheelSet RandomLibrary(std::mt19937& rng) {
   return w;
 }
 
-MachineState RandomMachine(std::mt19937& rng, Model model, const WheelSet& library, bool anyWheel) {
+MachineState RandomMachine(std::mt19937& rng, char model, const WheelSet& library, bool anyWheel) {
   MachineSetup s = DefaultsOf(model);
-  const int n = model == Model::M3 ? 3 : 4;
+  const int n = model == '3' ? 3 : 4;
   for (int k = 0; k < n; ++k) {
-    Word wheel = static_cast<Word>(model == Model::D ? 9 + rng() % 3 : 1 + rng() % 8);
-    if (model == Model::M4 && k == 0) wheel = static_cast<Word>(12 + rng() % 2);
+    Word wheel = static_cast<Word>(model == 'D' ? 9 + rng() % 3 : 1 + rng() % 8);
+    if (model == '4' && k == 0) wheel = static_cast<Word>(12 + rng() % 2);
     s.wheels[k] = anyWheel ? static_cast<Word>(1 + rng() % 13) : wheel;
   }
-  if (model == Model::M3) s.reflector = static_cast<Word>(1 + rng() % 2);
-  if (model == Model::M4) s.reflector = static_cast<Word>(3 + rng() % 2);
+  if (model == '3') s.reflector = static_cast<Word>(1 + rng() % 2);
+  if (model == '4') s.reflector = static_cast<Word>(3 + rng() % 2);
   if (anyWheel) s.reflector = static_cast<Word>(rng() % 5);
   const std::string rings = RandomLetters(rng, n), basic = RandomLetters(rng, n);
   s.rings = rings.c_str();
@@ -209,10 +209,9 @@ INSTANTIATE_TEST_SUITE_P(FastPath, FastPathLoop,
 
 TEST_P(FastPathLoop, MatchesPressKeyOnRandomSettings) {
   const struct {
-    Model model;
+    char model;
     bool configFile;
-  } kCases[] = {{Model::D, false}, {Model::M3, false}, {Model::M4, false},
-                {Model::D, true},  {Model::M3, true},  {Model::M4, true}};
+  } kCases[] = {{'D', false}, {'3', false}, {'4', false}, {'D', true}, {'3', true}, {'4', true}};
   for (const auto& c : kCases) {
     int doubleSteps = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -235,7 +234,7 @@ TEST_P(FastPathLoop, MatchesPressKeyOnRandomSettings) {
 TEST_P(FastPathLoop, ModelDMovedNotchesAtEveryRing) {
   for (Word ring = 0; ring < 26; ++ring) {
     SCOPED_TRACE(testing::Message() << "ring " << ring);
-    MachineSetup s = DefaultsOf(Model::D);
+    MachineSetup s = DefaultsOf('D');
     std::string rings = std::string("AA") + IndexLetter(ring) + IndexLetter(ring);
     std::string basic = std::string("AA") + IndexLetter((ring + 24) % 26) + IndexLetter(ring);
     s.rings = rings.c_str();
@@ -251,7 +250,7 @@ TEST_P(FastPathLoop, ModelDMovedNotchesAtEveryRing) {
 // positions set from outside, a step back.
 TEST_P(FastPathLoop, FollowsChangesBetweenCalls) {
   std::mt19937 rng(7);
-  Twins t(RandomMachine(rng, Model::M3, BuiltInWheelSet(), false), loop());
+  Twins t(RandomMachine(rng, '3', BuiltInWheelSet(), false), loop());
   const struct {
     const char* what;
     void (*change)(MachineState&);
@@ -274,7 +273,7 @@ TEST_P(FastPathLoop, FollowsChangesBetweenCalls) {
        }},
       {"model M4",
        [](MachineState& m) {
-         m.isModelM3 = false, m.isModelM4 = true, m.wheelCount = 4;
+         ChooseMachine(m, *FindMachine('4'));
          m.wheelOrder[4] = 12, m.position[4] = 3;
          SelectReflector(m, BuiltInWheelSet(), 3);
          AssignNotches(m, BuiltInWheelSet());
@@ -307,7 +306,7 @@ TEST_P(FastPathLoop, PositionsOutsideTheAlphabet) {
     for (Word middle : {2, 6}) {  // one notch ("E", none: 26) or two ("Z", "M")
       SCOPED_TRACE(testing::Message()
                    << p[0] << " " << p[1] << " " << p[2] << " middle " << middle);
-      MachineSetup s = DefaultsOf(Model::M3);
+      MachineSetup s = DefaultsOf('3');
       s.wheels[1] = middle;
       MachineState m = MakeMachine(s);
       for (int i = 0; i < 3; ++i) m.position[i + 1] = p[i];
@@ -325,7 +324,7 @@ TEST_P(FastPathLoop, PositionsOutsideTheAlphabet) {
 // without a double step to come: carries at every offset of a text, and texts
 // that end before, on and after one.
 TEST_P(FastPathLoop, EveryLengthFromEveryFastPosition) {
-  for (Model model : {Model::D, Model::M3, Model::M4}) {
+  for (char model : {'D', '3', '4'}) {
     std::mt19937 rng(static_cast<unsigned>(model) + 11);
     Twins t(RandomMachine(rng, model, BuiltInWheelSet(), false), loop());
     const Word middleNotch = t.slow.notch[2][1] < 26 ? t.slow.notch[2][1] : Word{0};
@@ -358,18 +357,18 @@ TEST_P(FastPathLoop, LongTextsGoRoundTheCycle) {
   for (char& c : noNotches.notchLetters) c = '@';
   const struct {
     const char* what;
-    Model model;
+    char model;
     Word wheels[4];
     const WheelSet* library;
     bool offTheCycle;
   } kCases[] = {
-      {"D", Model::D, {0, 9, 10, 11}, &BuiltInWheelSet(), false},
-      {"M3", Model::M3, {1, 2, 3, 0}, &BuiltInWheelSet(), false},
-      {"M3 two notches", Model::M3, {6, 7, 8, 0}, &BuiltInWheelSet(), false},
-      {"M3 off the cycle", Model::M3, {4, 5, 2, 0}, &BuiltInWheelSet(), true},
-      {"M4", Model::M4, {13, 8, 6, 1}, &BuiltInWheelSet(), false},
-      {"M4 off the cycle", Model::M4, {12, 3, 4, 5}, &BuiltInWheelSet(), true},
-      {"no notches", Model::M3, {1, 2, 3, 0}, &noNotches, false},
+      {"D", 'D', {0, 9, 10, 11}, &BuiltInWheelSet(), false},
+      {"M3", '3', {1, 2, 3, 0}, &BuiltInWheelSet(), false},
+      {"M3 two notches", '3', {6, 7, 8, 0}, &BuiltInWheelSet(), false},
+      {"M3 off the cycle", '3', {4, 5, 2, 0}, &BuiltInWheelSet(), true},
+      {"M4", '4', {13, 8, 6, 1}, &BuiltInWheelSet(), false},
+      {"M4 off the cycle", '4', {12, 3, 4, 5}, &BuiltInWheelSet(), true},
+      {"no notches", '3', {1, 2, 3, 0}, &noNotches, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -377,7 +376,7 @@ TEST_P(FastPathLoop, LongTextsGoRoundTheCycle) {
     MachineSetup s = DefaultsOf(c.model);
     std::copy(std::begin(c.wheels), std::end(c.wheels), s.wheels);
     s.plugs = "AZBYCXDWEVFUGTHSIRJQ";
-    s.rings = c.model == Model::M3 ? "QKD" : "QKDL";
+    s.rings = c.model == '3' ? "QKD" : "QKDL";
     MachineState m = MakeMachine(s, *c.library);
     if (c.offTheCycle) {
       m.position[2] = m.notch[2][1];

@@ -1,4 +1,4 @@
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
 #include <random>
 #include <string>
@@ -50,7 +50,7 @@ TEST(Tables, RingSettingMovesForwardOffsets) {
 TEST(Tables, BackwardIsInverseOfForward) {
   for (Word wheel = 1; wheel <= 13; ++wheel) {
     for (Word ring = 0; ring < 26; ++ring) {
-      MachineSetup s = DefaultsOf(Model::M4);
+      MachineSetup s = DefaultsOf('4');
       s.wheels[0] = wheel, s.wheels[1] = wheel, s.wheels[2] = wheel, s.wheels[3] = wheel;
       std::string rings(4, IndexLetter(ring));
       s.rings = rings.c_str();
@@ -79,9 +79,9 @@ TEST(Notches, PerModel) {
   MachineSetup m3vi;
   m3vi.wheels[2] = 6;
   m3vi.rings = "CDE";
-  MachineSetup d = DefaultsOf(Model::D);
+  MachineSetup d = DefaultsOf('D');
   d.rings = "AAAB";  // wheel 11 in slot 1 with ring "B"
-  MachineSetup m4 = DefaultsOf(Model::M4);
+  MachineSetup m4 = DefaultsOf('4');
   const Case cases[] = {
       {"M3 wheel VI, rings ignored", m3vi, 1, LetterIndex('Z'), LetterIndex('M')},
       {"M3 wheel II, rings ignored", m3vi, 2, LetterIndex('E'), kNoLetter},
@@ -102,7 +102,7 @@ TEST(Notches, ModelDWheelWithoutFirstNotchHasNoneAtAnyRing) {
   lib.notchLetters[2 * 11 - 2] = '@';
   lib.notchLetters[2 * 11 - 1] = 'K';  // the second letter never counts under D
   for (Word ring = 0; ring < 26; ++ring) {
-    MachineSetup d = DefaultsOf(Model::D);
+    MachineSetup d = DefaultsOf('D');
     std::string rings = std::string("AAA") + IndexLetter(ring);
     d.rings = rings.c_str();
     MachineState m = MakeMachine(d, lib);
@@ -114,7 +114,7 @@ TEST(Notches, ModelDWheelWithoutFirstNotchHasNoneAtAnyRing) {
 TEST(PressKey, KnownCiphertext) {
   MachineState m = MakeMachine(MachineSetup{});
   EXPECT_EQ(Type(m, "AAAAA"), "BDZGO");
-  MachineState m4 = MakeMachine(DefaultsOf(Model::M4));
+  MachineState m4 = MakeMachine(DefaultsOf('4'));
   EXPECT_EQ(Type(m4, "AAAAA"), "BDZGO");  // Beta at "A" with thin B acts like B
 }
 
@@ -143,14 +143,14 @@ TEST(PressKey, TwoNotchWheelCarriesAtBoth) {
 }
 
 TEST(PressKey, SlotThreeNotchAndSlotFourNeverMove) {
-  MachineSetup s = DefaultsOf(Model::M4);
+  MachineSetup s = DefaultsOf('4');
   s.basic = "CVAA";
   s.wheels[1] = 3;  // wheel III in slot 3, standing at its notch "V"
   MachineState m = MakeMachine(s);
   TraceLine t{};
   for (int k = 0; k < 1000; ++k) PressKey(m, t, static_cast<Word>(k % 26));
   EXPECT_EQ(m.position[4], LetterIndex('C'));
-  MachineState d = MakeMachine(DefaultsOf(Model::D));
+  MachineState d = MakeMachine(DefaultsOf('D'));
   d.position[4] = 7;
   for (int k = 0; k < 1000; ++k) PressKey(d, t, static_cast<Word>(k % 26));
   EXPECT_EQ(d.position[4], 7);
@@ -166,19 +166,19 @@ TEST(PressKey, SlotThreeNotchAndSlotFourNeverMove) {
 
 TEST(PressKey, TraceLines) {
   struct Case {
-    Model model;
+    char model;
     const char* trace;
     char out;
     const char* plugs = "";
   };
   const Case cases[] = {
-      {Model::M3, " A [AAB] A>DDF:S:SEC<B = B", 'B'},
-      {Model::M4, "A [AAB] A>DDFC:K:SSEC<B = B", 'B'},
-      {Model::D, " A [AAB] J>RZW:P:BEP<H = H", 'H'},
+      {'3', " A [AAB] A>DDF:S:SEC<B = B", 'B'},
+      {'4', "A [AAB] A>DDFC:K:SSEC<B = B", 'B'},
+      {'D', " A [AAB] J>RZW:P:BEP<H = H", 'H'},
       // A plug on the way in and out: the letter after "<" is the lamp's
       // before the plugboard, the one after "=" the lamp's after it.
-      {Model::M3, " A [AAB] B>FSS:F:DCB<A = B", 'B', "AB"},
-      {Model::M4, "A [AAB] B>FSSK:C:FDCB<A = B", 'B', "AB"},
+      {'3', " A [AAB] B>FSS:F:DCB<A = B", 'B', "AB"},
+      {'4', "A [AAB] B>FSSK:C:FDCB<A = B", 'B', "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -193,9 +193,9 @@ TEST(PressKey, TraceLines) {
 }
 
 TEST(PressKey, ModelDIgnoresThePlugboard) {
-  MachineSetup plugged = DefaultsOf(Model::D);
+  MachineSetup plugged = DefaultsOf('D');
   plugged.plugs = "ABCDEFQW";
-  MachineState a = MakeMachine(DefaultsOf(Model::D)), b = MakeMachine(plugged);
+  MachineState a = MakeMachine(DefaultsOf('D')), b = MakeMachine(plugged);
   const std::string text = "THEQUICKBROWNFOXJUMPSOVERTHELAZYDOG";
   EXPECT_EQ(Type(a, text), Type(b, text));
 }
@@ -203,29 +203,29 @@ TEST(PressKey, ModelDIgnoresThePlugboard) {
 // The reflector's setting place under model D is set and shown like a wheel
 // but takes no part in enciphering.
 TEST(PressKey, ModelDReflectorPlaceChangesNoLetter) {
-  MachineSetup moved = DefaultsOf(Model::D);
+  MachineSetup moved = DefaultsOf('D');
   moved.rings = "QAAA";
   moved.basic = "KAAA";
-  MachineState a = MakeMachine(DefaultsOf(Model::D)), b = MakeMachine(moved);
+  MachineState a = MakeMachine(DefaultsOf('D')), b = MakeMachine(moved);
   const std::string text = "DASISTEINLANGERTEXTUEBERDIEWALZENLAGE";
   EXPECT_EQ(Type(a, text), Type(b, text));
   EXPECT_EQ(b.position[4], LetterIndex('K'));
   EXPECT_EQ(Windows(a), Windows(b));
 }
 
-MachineSetup RandomSetup(std::mt19937& rng, Model model, std::string& rings, std::string& basic) {
+MachineSetup RandomSetup(std::mt19937& rng, char model, std::string& rings, std::string& basic) {
   MachineSetup s = DefaultsOf(model);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const int n = model == Model::M3 ? 3 : 4;
+  const int n = model == '3' ? 3 : 4;
   for (int k = 0; k < n; ++k) {
-    if (model == Model::D)
+    if (model == 'D')
       s.wheels[k] = static_cast<Word>(pick(9, 11));
     else
       s.wheels[k] = static_cast<Word>(pick(1, 8));
   }
-  if (model == Model::M4) s.wheels[0] = static_cast<Word>(pick(12, 13));
-  if (model == Model::M3) s.reflector = static_cast<Word>(pick(1, 2));
-  if (model == Model::M4) s.reflector = static_cast<Word>(pick(3, 4));
+  if (model == '4') s.wheels[0] = static_cast<Word>(pick(12, 13));
+  if (model == '3') s.reflector = static_cast<Word>(pick(1, 2));
+  if (model == '4') s.reflector = static_cast<Word>(pick(3, 4));
   rings.clear(), basic.clear();
   for (int k = 0; k < n; ++k) rings += IndexLetter(static_cast<Word>(pick(0, 25)));
   for (int k = 0; k < n; ++k) basic += IndexLetter(static_cast<Word>(pick(0, 25)));
@@ -236,12 +236,12 @@ MachineSetup RandomSetup(std::mt19937& rng, Model model, std::string& rings, std
 // The machine is its own inverse and never maps a letter to itself.
 TEST(PressKey, RandomSettingsAreReciprocal) {
   std::mt19937 rng(1234);
-  for (Model model : {Model::D, Model::M3, Model::M4}) {
+  for (char model : {'D', '3', '4'}) {
     for (int round = 0; round < 200; ++round) {
       std::string rings, basic;
       MachineSetup s = RandomSetup(rng, model, rings, basic);
       std::string plugs;
-      if (model != Model::D) {
+      if (model != 'D') {
         std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         std::shuffle(letters.begin(), letters.end(), rng);
         plugs = letters.substr(0, 2 * std::uniform_int_distribution<int>(0, 13)(rng));
@@ -303,24 +303,21 @@ TEST(StepBack, FirstCommandAfterStart) {
 TEST(StepBack, UndoesADoubleStepAtEitherNotch) {
   struct Case {
     const char* name;
-    Model model;
+    char model;
     Word middle;        // the library wheel in the middle slot
     const char* basic;  // leftmost slot first
     const char* afterKey;
   };
   const Case cases[] = {
-      {"M3 wheel II at E", Model::M3, 2, "AEA", "BFB"},
-      {"M3 wheel VI at Z", Model::M3, 6, "AZA", "BAB"},
-      {"M3 wheel VI at M", Model::M3, 6, "AMA", "BNB"},
-      {"M3 wheel VII at M", Model::M3, 7, "AMA", "BNB"},
-      {"M4 wheel VI at M", Model::M4, 6, "AAMA", "BNB"},
-      {"M4 wheel VIII at M", Model::M4, 8, "AAMA", "BNB"},
+      {"M3 wheel II at E", '3', 2, "AEA", "BFB"},  {"M3 wheel VI at Z", '3', 6, "AZA", "BAB"},
+      {"M3 wheel VI at M", '3', 6, "AMA", "BNB"},  {"M3 wheel VII at M", '3', 7, "AMA", "BNB"},
+      {"M4 wheel VI at M", '4', 6, "AAMA", "BNB"}, {"M4 wheel VIII at M", '4', 8, "AAMA", "BNB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Wheel I on the left, wheel II on the right: -W1x2, under M4 after Beta.
     MachineSetup s = DefaultsOf(c.model);
-    Word* order = c.model == Model::M4 ? s.wheels + 1 : s.wheels;
+    Word* order = c.model == '4' ? s.wheels + 1 : s.wheels;
     order[0] = 1, order[1] = c.middle, order[2] = 2;
     s.basic = c.basic;
     MachineState m = MakeMachine(s);
@@ -334,7 +331,7 @@ TEST(StepBack, UndoesADoubleStepAtEitherNotch) {
 
 TEST(StepBack, TwentySixBacksRestoreEveryWindow) {
   std::mt19937 rng(99);
-  for (Model model : {Model::D, Model::M3, Model::M4}) {
+  for (char model : {'D', '3', '4'}) {
     for (int round = 0; round < 50; ++round) {
       std::string rings, basic;
       MachineState m = MakeMachine(RandomSetup(rng, model, rings, basic));
@@ -371,7 +368,7 @@ TEST(StepBack, AfterModelChoiceHistoryIsClear) {
 }
 
 TEST(Reset, ReturnsEverySlotAndKeepsHistory) {
-  MachineSetup s = DefaultsOf(Model::M4);
+  MachineSetup s = DefaultsOf('4');
   s.basic = "BADU";
   MachineState m = MakeMachine(s);
   Type(m, "XYZ");

@@ -1,17 +1,21 @@
-// Builds a machine of any model in one line for the engine's tests, without
-// the option language: settings are given as the user reads them, leftmost
-// slot first.
+// Builds a machine of model D, M3 or M4 in one line for the engine's tests,
+// without the option language: settings are given as the user reads them,
+// leftmost slot first, wheels and reflector by library number.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/machine_table.h"
+#include "engine/mechanism.h"
+#include "engine/settings.h"
 
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace tromlex::test {
 
 struct MachineSetup {
-  Model model = Model::M3;
+  char model = '3';
   // Library wheel numbers, leftmost first: 3 entries for M3, 4 for D and M4
   // (under D the first entry, the reflector place, is ignored).
   Word wheels[4] = {1, 2, 3, 0};
@@ -21,39 +25,76 @@ struct MachineSetup {
   const char* plugs = "";  // pairs such as "ABCD"
 };
 
+// Builds the machine through BuildMachine. Wheels and reflectors that the
+// machine's own settings cannot name (any library wheel in any slot), and
+// model D's cables, are fitted afterwards, as the engine must cope with them
+// all the same.
 inline MachineState MakeMachine(const MachineSetup& s,
                                 const WheelSet& library = BuiltInWheelSet()) {
-  MachineState m{};
-  BuildEntryTable(m);
-  m.isModelD = s.model == Model::D;
-  m.isModelM3 = s.model == Model::M3;
-  m.isModelM4 = s.model == Model::M4;
-  m.wheelCount = s.model == Model::M3 ? 3 : 4;
-  const int n = m.wheelCount;
+  const MachineRecord& record = ModelOptionMachine(s.model);
+  MachineSettings settings = DefaultSettings(record.modelChar);
+  MachineState probe{};
+  ChooseMachine(probe, record);
+  const int n = record.places;
+  bool named = true;
   for (int k = 0; k < n; ++k) {
     const int slot = n - k;
-    m.wheelOrder[slot] = s.wheels[k];
-    m.ringSetting[slot] = LetterIndex(s.rings[k]);
-    m.basicSetting[slot] = m.position[slot] = LetterIndex(s.basic[k]);
+    settings.rings[slot] = LetterIndex(s.rings[k]);
+    settings.positions[slot] = LetterIndex(s.basic[k]);
+    if (slot == 4) {
+      if (record.greekWheel) {
+        named = named && (s.wheels[k] == 12 || s.wheels[k] == 13);
+        settings.greekWheel = s.wheels[k] == 13 ? 'C' : 'B';
+      }
+      continue;
+    }
+    const int digit = static_cast<int>(s.wheels[k]) - record.wheelNumberBase;
+    named = named && digit >= 1 && digit <= 9 && NamesWheel(probe, digit);
+    settings.wheels[slot] = static_cast<Word>(digit);
   }
-  for (int x = 0; x < 26; ++x) m.plugboard[x] = static_cast<char>('A' + x);
-  for (const char* p = s.plugs; p[0] && p[1]; p += 2) {
-    m.plugboard[p[0] - 'A'] = p[1];
-    m.plugboard[p[1] - 'A'] = p[0];
+  const std::size_t letters = std::strlen(record.reflectorLetters);
+  const int k = static_cast<int>(s.reflector) - record.firstReflector;
+  if (letters == 0) {
+    named = named && k == 0;
+  } else if (k >= 0 && static_cast<std::size_t>(k) < letters) {
+    settings.reflector = record.reflectorLetters[k];
+  } else {
+    named = false;
   }
-  SelectReflector(m, library, s.reflector);
-  AssignNotches(m, library);
-  BuildWheelTables(m, library);
+  std::strncpy(settings.plugs, s.plugs, sizeof settings.plugs - 1);
+  // Model D has no plugboard; the S option cables its sockets all the same.
+  named = named && (record.plugboard || s.plugs[0] == '\0');
+  MachineState m{};
+  if (!named) {
+    // The machine's own wheels stand in for the build; the named ones follow.
+    MachineSettings own = settings;
+    const MachineSettings defaults = DefaultSettings(record.modelChar);
+    std::memcpy(own.wheels, defaults.wheels, sizeof own.wheels);
+    own.greekWheel = defaults.greekWheel;
+    own.reflector = defaults.reflector;
+    own.plugs[0] = '\0';
+    EXPECT_EQ(BuildMachine(own, library, m), SettingsFault::kNone);
+    for (const char* p = s.plugs; p[0] != '\0' && p[1] != '\0'; p += 2) {
+      m.plugboard[p[0] - 'A'] = p[1];
+      m.plugboard[p[1] - 'A'] = p[0];
+    }
+    for (int j = 0; j < n; ++j) m.wheelOrder[n - j] = s.wheels[j];
+    SelectReflector(m, library, s.reflector);
+    AssignNotches(m, library);
+    BuildWheelTables(m, library);
+    return m;
+  }
+  EXPECT_EQ(BuildMachine(settings, library, m), SettingsFault::kNone);
   return m;
 }
 
-inline MachineSetup DefaultsOf(Model model) {
+inline MachineSetup DefaultsOf(char model) {
   MachineSetup s;
   s.model = model;
-  if (model == Model::D) {
+  if (model == 'D') {
     s.wheels[0] = 0, s.wheels[1] = 9, s.wheels[2] = 10, s.wheels[3] = 11;
     s.reflector = 0, s.rings = "AAAA", s.basic = "AAAA";
-  } else if (model == Model::M4) {
+  } else if (model == '4') {
     s.wheels[0] = 12, s.wheels[1] = 1, s.wheels[2] = 2, s.wheels[3] = 3;
     s.reflector = 3, s.rings = "AAAA", s.basic = "AAAA";
   }

@@ -2,7 +2,9 @@
 // types it, and random settings for every machine.
 #pragma once
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
@@ -14,9 +16,6 @@
 
 namespace tromlex::test {
 
-// Every model character with a machine of its own.
-inline constexpr char kModelChars[] = "D34IKSRTGAUZNOC";
-
 struct Machine {
   std::unique_ptr<Session> session = std::make_unique<Session>();
   HeadlessBackend backend{true};
@@ -25,10 +24,8 @@ struct Machine {
   explicit Machine(const std::string& settings, bool interactive = true) {
     session->wheels = BuiltInWheelSet();
     session->run.interactive = interactive;
-    BuildEntryTable(session->machine);
-    Apply("M3 S*");
-    Apply(settings);
-    BuildWheelTables(session->machine, session->wheels);
+    OptionContext context = MakeOptionContext(*session, console);
+    StartSession(*session, context, settings.c_str());
   }
   void Apply(const std::string& text) {
     OptionContext context = MakeOptionContext(*session, console);
@@ -60,8 +57,7 @@ inline std::string ShuffledAlphabet(std::mt19937& rng) {
 // letter or a UKW-D of random pairs (in either notation).
 inline std::string RandomSettings(std::mt19937& rng, char m) {
   MachineState probe{};
-  const Word type = FurtherMachineOf(m);
-  ChooseMachine(probe, type, m == 'D' ? Model::D : m == '4' ? Model::M4 : Model::M3);
+  ChooseMachine(probe, ModelOptionMachine(m));
   const MachineRecord& record = RecordOf(probe);
   std::string s = std::string("M") + m + " W";
   if (record.greekWheel) s += rng() % 2 == 0 ? 'B' : 'C';
@@ -69,7 +65,9 @@ inline std::string RandomSettings(std::mt19937& rng, char m) {
     int digit;
     do {
       digit = 1 + static_cast<int>(rng() % 9);
-    } while (!NamesWheel(probe, digit) || (record.libraryWheels && !probe.isModelD && digit == 9));
+      // M3's and M4's digit 9 names model D's first wheel, which is left out.
+    } while (!NamesWheel(probe, digit) ||
+             (record.libraryWheels && record.wheelNumberBase == 0 && digit == 9));
     s += static_cast<char>('0' + digit);
   }
   const int n = probe.wheelCount;
@@ -87,8 +85,6 @@ inline std::string RandomSettings(std::mt19937& rng, char m) {
   } else if (record.reflectorLetters[0] != '\0') {
     const std::string letters = record.reflectorLetters;
     s += std::string(" U") + letters[rng() % letters.size()];
-  } else if (record.libraryWheels && !probe.isModelD) {
-    s += rng() % 2 == 0 ? " UB" : " UC";
   }
   if (record.plugboard) {
     const std::string letters = ShuffledAlphabet(rng);

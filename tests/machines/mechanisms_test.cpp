@@ -2,7 +2,9 @@
 // against the windows it must give back, cog stepping, the settable
 // reflector, UKW-D and the Uhr.
 #include "engine/fastpath.h"
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,9 +39,9 @@ void ExpectSameMachine(const MachineState& a, const MachineState& b) {
 
 TEST(EveryMachine, FastPathMatchesPressKey) {
   std::mt19937 rng(15);
-  for (const char* m = kModelChars; *m != '\0'; ++m) {
+  for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 40; ++round) {
-      const std::string settings = RandomSettings(rng, *m);
+      const std::string settings = RandomSettings(rng, record.modelChar);
       SCOPED_TRACE(settings);
       Machine slow(settings), fast(settings);
       FastPath path{};
@@ -77,9 +79,9 @@ TEST(EveryMachine, FastPathMatchesPressKey) {
 // every Back.
 TEST(EveryMachine, BackReturnsEveryWindow) {
   std::mt19937 rng(1944);
-  for (const char* m = kModelChars; *m != '\0'; ++m) {
+  for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 6; ++round) {
-      const std::string settings = RandomSettings(rng, *m);
+      const std::string settings = RandomSettings(rng, record.modelChar);
       SCOPED_TRACE(settings);
       Machine machine(settings);
       MachineState& state = machine.state();
@@ -136,8 +138,8 @@ TEST(EveryMachine, CogBackRunsAllTheWayHome) {
 // included; Back after it goes on from there.
 TEST(EveryMachine, ResetReturnsEveryWindow) {
   std::mt19937 rng(7);
-  for (const char* m = kModelChars; *m != '\0'; ++m) {
-    const std::string settings = RandomSettings(rng, *m);
+  for (const MachineRecord& record : MachineTable()) {
+    const std::string settings = RandomSettings(rng, record.modelChar);
     SCOPED_TRACE(settings);
     Machine machine(settings);
     const std::string basic = machine.Windows();

@@ -1,6 +1,8 @@
 // The option language on the further machines: model characters, wheel
 // digits by the machine's own wheels, reflector letters, UKW-D and the Uhr.
-#include "engine/machines.h"
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
 
 #include <string>
 
@@ -14,10 +16,7 @@ using FurtherOptionsTest = OptionsTest;
 // Model character, wheels (a place without a wheel as "-"), reflector number,
 // rings, basic setting, plugs, then the UKW-D's German pairs and the Uhr.
 std::string DescribeMachine(const MachineState& m) {
-  std::string s(1, m.machineType != 0 ? RecordOf(m).modelChar
-                   : m.isModelD       ? 'D'
-                   : m.isModelM4      ? '4'
-                                      : '3');
+  std::string s(1, RecordOf(m).modelChar);
   s += ' ';
   for (int slot = m.wheelCount; slot >= 1; --slot) {
     s += SlotHoldsWheel(m, slot) ? std::to_string(m.wheelOrder[slot]) : "-";
@@ -126,15 +125,14 @@ TEST_F(FurtherOptionsTest, OptionStringsGiveTheirSettingsAndRedrawSet) {
 }
 
 TEST_F(FurtherOptionsTest, ModelSetsPlacesAndColumn) {
-  for (const char* m = "IKSRTGAUZNOC"; *m != '\0'; ++m) {
-    SCOPED_TRACE(*m);
+  for (const MachineRecord& expected : MachineTable()) {
+    SCOPED_TRACE(expected.name);
     Start(true);
-    Apply(std::string("M") + *m);
+    Apply(std::string("M") + expected.modelChar);
     const MachineRecord& record = RecordOf(machine());
-    EXPECT_EQ(record.modelChar, *m);
+    EXPECT_EQ(&record, &expected);
     EXPECT_EQ(machine().wheelCount, record.places);
     EXPECT_EQ(run().firstWheelColumn, record.places == 4 ? 29 : 31);
-    EXPECT_FALSE(machine().isModelD || machine().isModelM3 || machine().isModelM4);
   }
 }
 

@@ -184,9 +184,10 @@ TEST_F(OptionLanguageTest, LongestExpansionsStayInBoundsAndKeepSettingsSound) {
         while (text.size() + std::strlen(unit) <= 81) text += unit;
         Apply(text);
         const MachineState& m = machine();
-        EXPECT_TRUE(m.isModelD + m.isModelM3 + m.isModelM4 == 1);
+        const MachineRecord& record = RecordOf(m);
+        EXPECT_TRUE(record.libraryWheels);
         for (int slot = 1; slot <= m.wheelCount; ++slot) {
-          if (!(m.isModelD && slot == 4)) {
+          if (!(slot == 4 && record.reflectorPlace == ReflectorPlace::kInert)) {
             EXPECT_GE(m.wheelOrder[slot], 1);
             EXPECT_LE(m.wheelOrder[slot], kLibraryWheels);
           }

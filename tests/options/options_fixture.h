@@ -3,6 +3,7 @@
 // to a headless stream, and files to a scratch directory of the test's own.
 #pragma once
 
+#include "engine/machine_table.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/headless.h"
@@ -42,8 +43,7 @@ class OptionsTest : public ::testing::Test {
     session_ = std::make_unique<Session>();
     session_->wheels = BuiltInWheelSet();
     session_->run.interactive = interactive;
-    BuildEntryTable(session_->machine);
-    Apply("M3 S*");
+    StartMachine(*session_);
   }
 
   RedrawSet Apply(const std::string& text) {
@@ -83,10 +83,12 @@ inline std::string Pairs(const MachineState& m) {
 // "model wheels reflector rings basic plugs", e.g. "3 1.2.3 1 AAA AAA -".
 inline std::string Describe(const MachineState& m) {
   const int n = m.wheelCount;
-  std::string s = m.isModelD ? "D" : m.isModelM4 ? "4" : m.isModelM3 ? "3" : "?";
+  const MachineRecord& record = RecordOf(m);
+  std::string s(1, record.libraryWheels ? record.modelChar : '?');
   s += ' ';
   for (int slot = n; slot >= 1; --slot) {
-    s += m.isModelD && slot == 4 ? "-" : std::to_string(m.wheelOrder[slot]);
+    const bool inert = slot == 4 && record.reflectorPlace == ReflectorPlace::kInert;
+    s += inert ? "-" : std::to_string(m.wheelOrder[slot]);
     if (slot > 1) s += '.';
   }
   s += ' ' + std::to_string(m.reflectorChoice) + ' ' + Letters(m.ringSetting, n) + ' ' +

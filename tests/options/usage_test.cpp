@@ -1,4 +1,4 @@
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 #include "runtime/cp437.h"
 
 #include <algorithm>
@@ -130,10 +130,11 @@ TEST_F(UsageTest, FurtherMachineBatchFormMatchesGolden) {
 }
 
 TEST_F(UsageTest, FurtherMachinesFitTheHelpWindow) {
-  for (const char* m = "IKSRTGAUZNOC"; *m != '\0'; ++m) {
-    SCOPED_TRACE(*m);
+  for (const MachineRecord& record : MachineTable()) {
+    if (record.fixedUsage) continue;
+    SCOPED_TRACE(record.name);
     Start(true);
-    Apply(std::string("M") + *m);
+    Apply(std::string("M") + record.modelChar);
     const std::string before = Output();
     ShowUsage(*console_, true, machine());
     const std::string text = Output().substr(before.size());

@@ -4,7 +4,7 @@
 // with what the user did.
 #include "console/interactive.h"
 #include "console/picture.h"
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 #include "options/options.h"
 #include "options/session.h"
 #include "runtime/console.h"
@@ -268,11 +268,8 @@ TEST(InteractiveSoak, RandomKeysKeepMachinePictureAndTargetConsistent) {
   SoakBackend backend(session, dir, keys, seed);
   Console console(backend);
   OptionContext context = MakeOptionContext(session, console);
-  BuildEntryTable(session.machine);
-  ApplyOptions(context, "M3 S*");
   const std::string first = std::string(dir) + "/T0.EMA";
-  ApplyOptions(context, ("Z" + first).c_str());
-  BuildWheelTables(session.machine, session.wheels);
+  StartSession(session, context, ("Z" + first).c_str());
   ASSERT_TRUE(IsOpen(session.run.targetFile));
 
   backend.StartTarget(first);

@@ -5,7 +5,7 @@
 // Wheel slots are numbered 1-4 from the right: slot 1 is the fast wheel.
 // Under model D slot 4 is the settable place of the reflector, which never
 // takes part in enciphering; under M4 it holds the greek wheel. The further
-// machines (engine/machines.h) use slot 4 for a reflector that is set, or set
+// machines (engine/machine_table.h) use slot 4 for a reflector that is set, or set
 // and moved, and takes part.
 #pragma once
 
@@ -21,8 +21,6 @@ inline constexpr int kLibraryReflectors = 5;
 
 // Order of the keys and lamps, and the wiring order of model D's entry wheel.
 inline constexpr char KeyboardOrder[] = "QWERTZUIOASDFGHJKPYXCVBNML";
-
-enum class Model { D, M3, M4 };
 
 // The wheel library. Entries are kept without terminators, as in the file.
 struct WheelSet {
@@ -43,17 +41,17 @@ struct MachineState {
   Word reflector[26];          // "Umkehrwalze" as letter indices
   Word forwardOffset[5][26];   // slot 0: model D entry table; 1-4: wheels
   Word backwardOffset[5][26];  // slots 1-4; values 1-26, 26 meaning offset 0
-  bool isModelD, isModelM3, isModelM4;
-  bool stepHistory[26];  // did the middle wheel move on the last step from fast letter p
+  bool stepHistory[26];        // did the middle wheel move on the last step from fast letter p
 
-  // The further machines and their parts (engine/machines.h).
-  Word machineType;            // 0: model D, M3 or M4 as the flags say
+  // The machine's record in the machine table (engine/machine_table.h), and
+  // the parts only some machines have.
+  Word machineIndex;
   std::uint32_t turnovers[5];  // per slot: bit p set when window letter p carries
   bool uhrActive;              // the Uhr takes the place of the plug cables
   Word uhrPosition;            // 0-39
   char uhrPairs[20];           // plug k: letters 2k-2 (plug ka) and 2k-1 (plug kb)
-  Word uhrIn[26], uhrOut[26];  // keyboard -> entry wheel, and back
-  char ukwDWiring[26];         // the UKW-D by Bletchley contacts
+  Word uhrIn[26], uhrOut[26];  // keyboard -> entry wheel, and back (engine/uhr.h)
+  char ukwDWiring[26];         // the UKW-D by Bletchley contacts (engine/ukw_d.h)
 };
 
 struct TraceLine {
@@ -64,7 +62,8 @@ struct TraceLine {
 Word LetterIndex(char ch);
 char IndexLetter(Word index);
 
-// The published wirings of the historic machines.
+// The wheel library of models D, M3 and M4 with the published wirings
+// (written with the machine table, engine/machine_table.cpp).
 const WheelSet& BuiltInWheelSet();
 
 void BuildEntryTable(MachineState& machine);

@@ -1,20 +1,23 @@
-// The machine family as data. Each machine is a record: its wheels (wiring
-// and turnover letters), its reflectors, its entry wheel, whether it has a
-// plugboard, and which mechanisms it uses. The engine has one code path per
-// mechanism (lever stepping with the double step, cog stepping; a fixed, an
-// inert, a settable or a moving reflector; plugboard or Uhr) and reads the
-// record; the fast path, the trace, Back, the report and the pictures read
-// the same record through the helpers below.
+// The machine family as data: one table, one record a machine. A record
+// holds the machine's wheels (wiring and turnover letters), its reflectors,
+// its entry wheel, whether it has a plugboard, which mechanisms it uses and
+// how the option language, the help and the report name its parts. The
+// engine has one code path per mechanism (lever stepping with the double
+// step, cog stepping; a fixed, an inert, a settable or a moving reflector;
+// plugboard or Uhr) and reads the record; the fast path, the trace, Back,
+// the report, the pictures, the help and the tests walk the same table.
 //
 // Models D, M3 and M4 take their wheels, reflectors and notches from the
 // WheelSet (the configuration file or the built-in library); every further
-// machine has its wirings built in.
+// machine has its wirings in its record. The published vectors of every
+// machine stand beside its record, so that adding a machine is one record
+// and its vectors in machine_table.cpp.
 #pragma once
 
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tromlex {
 
@@ -43,13 +46,18 @@ struct WheelRecord {
 };
 
 struct MachineRecord {
-  char modelChar = 0;          // the character after "M"; M3's stands for every other one
+  char modelChar = 0;          // the character after "M"
   const char* name = "";       // as the README and the usage text name the machine
   Word places = 3;             // setting places: 3, or 4 with a greek wheel or a reflector place
   bool libraryWheels = false;  // wheels, reflectors and notches come from the WheelSet
+  Word wheelNumberBase = 0;    // library wheels: the W option's digit d is wheel d + base
   bool greekWheel = false;     // slot 4 holds a greek wheel (M4)
   WheelRecord wheels[9] = {};  // by wheel number 1-8; entry 0 unused
-  const char* reflectorLetters = "";  // the U option's letters by reflector number; "" for one
+  // The U option's letters, the reflector of letter k being number
+  // firstReflector + k; "" for a machine with one reflector, whose letter
+  // is defaultReflector.
+  const char* reflectorLetters = "";
+  Word firstReflector = 0;  // library reflectors: the number of the first letter's
   const char* reflectorWirings[3] = {};
   char defaultReflector = 'A';  // letter of the default string's U option
   const EntryWheel* entry = nullptr;
@@ -62,32 +70,45 @@ struct MachineRecord {
   bool notchMovesWithRing = false;   // model D: the notch sits on the wheel body
   const char* defaultOrder = "123";  // the default wheel digits, left to right
   const char* defaultOptions = "";   // what the model option applies
+  // The help shows the fixed usage text (D, M3, M4) rather than the one
+  // made from the record.
+  bool fixedUsage = false;
+  // The settings report and the wiring view mark every turnover letter
+  // rather than the two notches of the library wheels.
+  bool turnoverMarks = false;
 };
 
-// machineType 0 is one of the three specified models, told by the model
-// flags; 1 .. kFurtherMachines are the machines of this table.
-inline constexpr Word kFurtherMachines = 12;
-// reflectorChoice of a fitted UKW-D.
-inline constexpr Word kUkwD = 5;
-inline constexpr Word kUhrPositions = 40;
+// A published text pair of a machine: the option string that sets it up
+// from the machine the program starts with, the text, and what the machine
+// makes of it. Letters count; everything else is dropped.
+struct MachineVector {
+  const char* name;
+  const char* settings;
+  const char* text;
+  const char* expected;
+};
+
+// Every machine, in the order the help lists them.
+std::span<const MachineRecord> MachineTable();
+// The machine of a model character, or nullptr when none has it.
+const MachineRecord* FindMachine(char modelChar);
+// The machine the model option chooses: M3 for a character that names none.
+const MachineRecord& ModelOptionMachine(char modelChar);
+// The published vectors of every machine (each has one at least).
+std::span<const MachineVector> MachineVectors();
 
 // The record of the machine as it is now set up.
 const MachineRecord& RecordOf(const MachineState& machine);
-// The further machine of a model character (its type, 1 .. kFurtherMachines),
-// or 0 when the character is D, 4 or one of M3's.
-Word FurtherMachineOf(char modelChar);
-const MachineRecord& FurtherMachine(Word type);
-// Model D, M3 or M4.
-const MachineRecord& SpecifiedMachine(Model model);
-
-// Makes machine the given further machine (type >= 1) or one of the three
-// specified ones (type 0, model as given): type, model flags, wheel count.
-// Nothing else changes; the model's default options do the rest.
-void ChooseMachine(MachineState& machine, Word type, Model model = Model::M3);
+// Makes machine the machine of record: its index and wheel count. Nothing
+// else changes; the model's default options do the rest.
+void ChooseMachine(MachineState& machine, const MachineRecord& record);
 
 // Where the signal goes, and what the places show.
 bool ReflectorTakesPart(const MachineState& machine);  // a settable or moving place
 bool ReflectorMoves(const MachineState& machine);
+// The setting places in use, slots 1 to this: 3, or 4 with a greek wheel or
+// a reflector's place.
+int SettingPlaces(const MachineState& machine);
 bool SlotHoldsWheel(const MachineState& machine, int slot);  // a wheel in the signal path
 int WheelsInPath(const MachineState& machine);               // 3 or 4
 bool HasPlugboard(const MachineState& machine);
@@ -112,34 +133,8 @@ int TurnoverCount(const MachineState& machine, int slot);
 const char* SlotWiring(const MachineState& machine, const WheelSet& wheels, int slot);
 const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels);
 // Whether digit d (1-9) names a wheel of the machine's kind (library wheels
-// for D, M3 and M4).
+// for D, M3 and M4), as the W option and MachineSettings write it.
+bool NamesWheel(const MachineRecord& record, int digit);
 bool NamesWheel(const MachineState& machine, int digit);
-
-// UKW-D. Pairs are given as letters, two by two, in the German notation of
-// the key sheets (24 letters, J and Y absent; the fixed pair unlabelled) or
-// in the Bletchley notation (the fixed pair B-O, so J and Y take part). A set
-// holding J or Y is read as Bletchley notation. Pairs that reuse a letter,
-// pair a letter with itself or touch the fixed pair are passed over; the
-// letters left free are paired in alphabetical order (Bletchley contacts).
-// wiring receives the reflector by Bletchley contacts.
-void WireUkwD(const char* letters, std::size_t pairCount, char (&wiring)[26]);
-// The default: the wiring of the KD, AQ BG CK DI EL FX HZ MW NV OT PU RS.
-void DefaultUkwD(char (&wiring)[26]);
-// The twelve plugged pairs in German notation, each by its earlier letter,
-// e.g. "AQBGCK...": 24 letters.
-void UkwDGermanPairs(const char (&wiring)[26], char (&pairs)[24]);
-// Makes the UKW-D of wiring the reflector (reflectorChoice kUkwD).
-void FitUkwD(MachineState& machine, const char (&wiring)[26]);
-
-// Uhr: ten cable pairs in the key sheet's order, plug k's pair as letters
-// 2k-2 and 2k-1 (plug ka into the first, kb into the second), at position
-// 0-39.
-// Pairs must hold 20 different letters (CompleteUhrPairs makes them so).
-void FitUhr(MachineState& machine, const char (&pairs)[20], Word position);
-void RemoveUhr(MachineState& machine);
-// Completes given pairs as the option language does: pairs that reuse a
-// letter or pair one with itself are passed over; the rest are filled up
-// with the free letters in alphabetical order.
-void CompleteUhrPairs(const char* letters, std::size_t pairCount, char (&pairs)[20]);
 
 }  // namespace tromlex

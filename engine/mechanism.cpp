@@ -1,6 +1,6 @@
-#include "engine/machine.h"
+#include "engine/mechanism.h"
 
-#include "engine/machines.h"
+#include "engine/machine_table.h"
 
 #include <cstring>
 
@@ -78,27 +78,6 @@ Word LetterIndex(char ch) {
 
 char IndexLetter(Word index) { return static_cast<char>(65 + index); }
 
-const WheelSet& BuiltInWheelSet() {
-  static const WheelSet kBuiltIn = [] {
-    WheelSet set{};
-    const char* wheels[kLibraryWheels] = {
-        "EKMFLGDQVZNTOWYHXUSPAIBRCJ", "AJDKSIRUXBLHWTMCQGZNPYFVOE", "BDFHJLCPRTXVZNYEIWGAKMUSQO",
-        "ESOVPZJAYQUIRHXLNFTGKDCMWB", "VZBRGITYUPSDNHLXAWMJQOFECK", "JPGVOUMFYQBENHZRDKASXLICTW",
-        "NZJHGRCXMYSWBOUFAIVLPEKQDT", "FKQHTLXOCBJSPDZRAMEWNIUYGV", "LPGSZMHAEOQKVXRFYBUTNICJDW",
-        "SLVGBTFXJQOHEWIRZYAMKPCNDU", "CJGDPSHKTURAWZXFMYNQOBVLIE", "LEYJVCNIXWPBQMDRTAKZGFUHOS",
-        "FSOKANUERHMBTIYCWLQPZXVGJD"};
-    const char* reflectors[kLibraryReflectors] = {
-        "IMETCGFRAYSQBZXWLHKDVUPOJN", "YRUHQSLDPXNGOKMIEBFZCWVJAT", "FVPJIAOYEDRZXWGCTKUQSBNMHL",
-        "ENKQAUYWJICOPBLMDXZVFTHRGS", "RDOBJNTKVEHMLFCWZAXGYIPSUQ"};
-    for (int w = 0; w < kLibraryWheels; ++w) std::memcpy(set.wheelWiring[w + 1], wheels[w], 26);
-    for (int r = 0; r < kLibraryReflectors; ++r)
-      std::memcpy(set.reflectorWiring[r], reflectors[r], 26);
-    std::memcpy(set.notchLetters, "Q@E@V@J@Z@ZMZMZMZ@Z@Z@@@@@", 26);
-    return set;
-  }();
-  return kBuiltIn;
-}
-
 void BuildEntryTable(MachineState& machine) {
   for (Word k = 0; k < 26; ++k) machine.forwardOffset[0][LetterIndex(KeyboardOrder[k])] = k;
 }
@@ -154,7 +133,8 @@ void BuildWheelTables(MachineState& machine, const WheelSet& wheels) {
     BuildOffsets(machine, i, wiring);
   }
   if (ReflectorTakesPart(machine)) BuildReflectorPlace(machine);
-  if (machine.isModelD) {
+  const MachineRecord& record = RecordOf(machine);
+  if (record.notchMovesWithRing) {
     for (int i = 1; i <= 3; ++i) {
       Word n = LetterIndex(NotchLetterOf(wheels, machine.wheelOrder[i], 0));
       machine.notch[i][1] = n < 26 ? Mod26(machine.ringSetting[i] + n) : kNoLetter;
@@ -162,7 +142,7 @@ void BuildWheelTables(MachineState& machine, const WheelSet& wheels) {
     }
     machine.notch[4][1] = machine.notch[4][2] = kNoLetter;
   }
-  if (RecordOf(machine).libraryWheels) TurnoversFromNotches(machine);
+  if (record.libraryWheels) TurnoversFromNotches(machine);
 }
 
 void ClearStepHistory(MachineState& machine) {

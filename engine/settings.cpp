@@ -1,0 +1,188 @@
+#include "engine/settings.h"
+
+#include "engine/machine_table.h"
+#include "engine/uhr.h"
+#include "engine/ukw_d.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace tromlex {
+
+namespace {
+
+// The length of a NUL-ended text held in a fixed array, or the array's size
+// when no NUL ends it (which no check lets pass).
+template <std::size_t N>
+std::size_t FieldLength(const char (&text)[N]) {
+  std::size_t n = 0;
+  while (n < N && text[n] != '\0') ++n;
+  return n;
+}
+
+// Pairs of letters in which no letter stands twice and none is paired with
+// itself.
+bool ArePairs(const char* letters, std::size_t length) {
+  if (length % 2 != 0) return false;
+  bool used[26] = {};
+  for (std::size_t k = 0; k < length; ++k) {
+    const Word x = LetterIndex(letters[k]);
+    if (x >= 26 || used[x]) return false;
+    used[x] = true;
+  }
+  return true;
+}
+
+// The library (or record) number of wheel digit on machine.
+Word WheelNumber(const MachineState& machine, Word digit) {
+  const MachineRecord& record = RecordOf(machine);
+  return static_cast<Word>(digit + (record.libraryWheels ? record.wheelNumberBase : 0));
+}
+
+// The reflector number the U option's letter selects, or kNoLetter when the
+// machine has no reflector of that letter.
+Word ReflectorNumber(const MachineRecord& record, char letter) {
+  if (record.reflectorLetters[0] == '\0')
+    return letter == record.defaultReflector ? record.firstReflector : kNoLetter;
+  const char* found = letter != '\0' ? std::strchr(record.reflectorLetters, letter) : nullptr;
+  if (found == nullptr) return kNoLetter;
+  return static_cast<Word>(record.firstReflector + (found - record.reflectorLetters));
+}
+
+// Whether the settings fit a UKW-D, which the machine takes.
+bool FitsUkwD(const MachineSettings& s, const MachineRecord& record) {
+  return s.reflector == 'D' && (record.ukwD || record.ukwDOnly);
+}
+
+SettingsFault CheckOn(const MachineSettings& s, const MachineRecord& record) {
+  for (int slot = 1; slot <= 3; ++slot)
+    if (s.wheels[slot] > 9 || !NamesWheel(record, s.wheels[slot]))
+      return SettingsFault::kNoSuchWheel;
+  if (record.greekWheel && s.greekWheel != 'B' && s.greekWheel != 'C')
+    return SettingsFault::kNoSuchGreekWheel;
+
+  if (FitsUkwD(s, record)) {
+    const std::size_t length = FieldLength(s.ukwDPairs);
+    if (length >= sizeof s.ukwDPairs || !ArePairs(s.ukwDPairs, length))
+      return SettingsFault::kBadUkwDPairs;
+    char wiring[26];
+    if (WireUkwD(s.ukwDPairs, length / 2, wiring) != length / 2)
+      return SettingsFault::kBadUkwDPairs;
+  } else if (record.ukwDOnly || ReflectorNumber(record, s.reflector) == kNoLetter) {
+    return SettingsFault::kNoSuchReflector;
+  }
+
+  for (int slot = 1; slot <= record.places; ++slot)
+    if (s.rings[slot] >= 26 || s.positions[slot] >= 26) return SettingsFault::kNotALetter;
+
+  const std::size_t plugs = FieldLength(s.plugs);
+  if (plugs >= sizeof s.plugs || !ArePairs(s.plugs, plugs)) return SettingsFault::kBadPlugs;
+  if (plugs != 0 && !record.plugboard) return SettingsFault::kNoPlugboard;
+
+  if (s.uhr) {
+    if (!record.uhr) return SettingsFault::kNoUhr;
+    if (plugs != 0) return SettingsFault::kUhrAndPlugs;
+    const std::size_t length = FieldLength(s.uhrPairs);
+    if (s.uhrPosition >= kUhrPositions || length >= sizeof s.uhrPairs ||
+        !ArePairs(s.uhrPairs, length))
+      return SettingsFault::kBadUhr;
+  }
+  return SettingsFault::kNone;
+}
+
+}  // namespace
+
+const char* SettingsFaultText(SettingsFault fault) {
+  switch (fault) {
+    case SettingsFault::kNone:
+      return "Die Einstellungen sind gut";
+    case SettingsFault::kUnknownMachine:
+      return "Diese Maschine gibt es nicht";
+    case SettingsFault::kNoSuchWheel:
+      return "Eine Walze dieser Nummer hat die Maschine nicht";
+    case SettingsFault::kNoSuchGreekWheel:
+      return "Die Zusatzwalze ist B oder C";
+    case SettingsFault::kNoSuchReflector:
+      return "Diese Umkehrwalze hat die Maschine nicht";
+    case SettingsFault::kNotALetter:
+      return "Ringstellung und Grundstellung sind Buchstaben von A bis Z";
+    case SettingsFault::kBadPlugs:
+      return "Steckerpaare: Buchstaben, jeder nur einmal, nie mit sich selbst";
+    case SettingsFault::kNoPlugboard:
+      return "Die Maschine hat kein Steckerbrett";
+    case SettingsFault::kBadUkwDPairs:
+      return "UKW-D: Buchstabenpaare in einer Schreibweise, jeder nur einmal, ohne das feste Paar";
+    case SettingsFault::kNoUhr:
+      return "Die Maschine nimmt keine Uhr";
+    case SettingsFault::kBadUhr:
+      return "Uhr: Stellung 00 bis 39 und bis zu zehn Paare, jeder Buchstabe nur einmal";
+    case SettingsFault::kUhrAndPlugs:
+      return "Die Uhr nimmt den Platz der Steckerkabel ein";
+  }
+  return "Unbekannter Fehler in den Einstellungen";
+}
+
+MachineSettings DefaultSettings(char machine) {
+  const MachineRecord& record = ModelOptionMachine(machine);
+  MachineSettings s;
+  s.machine = record.modelChar;
+  for (int slot = 1; slot <= 3; ++slot)
+    s.wheels[slot] = static_cast<Word>(record.defaultOrder[3 - slot] - '0');
+  s.greekWheel = 'B';
+  s.reflector = record.ukwDOnly ? 'D' : record.defaultReflector;
+  return s;
+}
+
+SettingsFault CheckSettings(const MachineSettings& settings) {
+  const MachineRecord* record = FindMachine(settings.machine);
+  if (record == nullptr) return SettingsFault::kUnknownMachine;
+  return CheckOn(settings, *record);
+}
+
+SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
+                           MachineState& machine) {
+  const SettingsFault fault = CheckSettings(s);
+  if (fault != SettingsFault::kNone) return fault;
+
+  machine = MachineState{};
+  BuildEntryTable(machine);
+  ChooseMachine(machine, *FindMachine(s.machine));
+  for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
+
+  // Wheels, then their notches, then the reflector, as the option language
+  // applies them.
+  for (int slot = 1; slot <= 3; ++slot)
+    machine.wheelOrder[slot] = WheelNumber(machine, s.wheels[slot]);
+  if (RecordOf(machine).greekWheel) machine.wheelOrder[4] = s.greekWheel == 'C' ? 13 : 12;
+  AssignNotches(machine, wheels);
+  if (FitsUkwD(s, RecordOf(machine))) {
+    char wiring[26];
+    const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
+    if (pairs == 0) {
+      DefaultUkwD(wiring);
+    } else {
+      WireUkwD(s.ukwDPairs, pairs, wiring);
+    }
+    FitUkwD(machine, wiring);
+  } else {
+    SelectReflector(machine, wheels, ReflectorNumber(RecordOf(machine), s.reflector));
+  }
+
+  for (int slot = 1; slot <= machine.wheelCount; ++slot) {
+    machine.ringSetting[slot] = s.rings[slot];
+    machine.basicSetting[slot] = machine.position[slot] = s.positions[slot];
+  }
+  for (const char* p = s.plugs; p[0] != '\0'; p += 2) {
+    machine.plugboard[LetterIndex(p[0])] = p[1];
+    machine.plugboard[LetterIndex(p[1])] = p[0];
+  }
+  if (s.uhr) {
+    char pairs[20];
+    CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
+    FitUhr(machine, pairs, s.uhrPosition);
+  }
+  BuildWheelTables(machine, wheels);
+  return SettingsFault::kNone;
+}
+
+}  // namespace tromlex
