@@ -32,7 +32,13 @@ void EncipherLetter(Interactive& m, int key) {
   Session& s = m.session;
   const Word output = PressKey(s.machine, s.trace, static_cast<Word>(key - 'A'));
   const char outputLetter = IndexLetter(output);
-  if (s.run.toTarget) WriteChar(s.run.targetFile, outputLetter);
+  // Each letter reaches the file as it is typed: a kill, a crash or a full
+  // disk loses none of the letters before it, and a write error is told at
+  // the key that met it.
+  if (s.run.toTarget) {
+    WriteChar(s.run.targetFile, outputLetter);
+    FlushFile(s.run.targetFile);
+  }
   if (s.run.debug) {
     m.console.SelectWindow(m.windows.debugWindow);
     m.console.WriteLine();
@@ -55,7 +61,10 @@ void Reset(Interactive& m) {
   ResetPositions(s.machine);
   DrawWheelLetters(m.console, s.machine, s.run);
   ClearTapes(m.console, m.picture);
-  if (s.run.toTarget) WriteLineEnd(s.run.targetFile);
+  if (s.run.toTarget) {
+    WriteLineEnd(s.run.targetFile);
+    FlushFile(s.run.targetFile);
+  }
 }
 
 // Raises or hides one overlay as its flag says; the main window stays the

@@ -28,6 +28,23 @@ bool IsSourceIndex(const CommandLine& line, int k) {
   EndProgram(2);
 }
 
+// A long option spelt with one dash would be read as option letters
+// ("-version" sets the rings): it is refused with the long spelling.
+[[noreturn]] void RefuseOneDashLongOption(const char* argument) {
+  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
+  WriteEscaped(stderr, argument);
+  std::fprintf(stderr, "\" (gemeint ist wohl \"-");
+  WriteEscaped(stderr, argument);
+  std::fprintf(stderr, "\")\n");
+  EndProgram(2);
+}
+
+bool IsLongOptionName(const char* name) {
+  for (const char* known : {"version", "help", "quiet", "print-config"})
+    if (std::strcmp(name, known) == 0) return true;
+  return false;
+}
+
 // Appends the characters of an option word from its second one on, as far
 // as they go, then the separating blank.
 void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
@@ -110,6 +127,8 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       line.printConfig = true;
     } else if (argument[0] == '-' && argument[1] == '-') {
       RefuseLongOption(argument);
+    } else if (argument[0] == '-' && IsLongOptionName(argument + 1)) {
+      RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;
@@ -117,6 +136,14 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
     }
   }
   if (length > 0 && line.commandOptions[length - 1] == ' ') line.commandOptions[--length] = '\0';
+  // --help prints the help and nothing else on the line acts: no option
+  // creates a file, no source is read.
+  if (line.longHelp) {
+    std::memcpy(line.commandOptions, "h", 2);
+    line.optionWordCut = false;
+    line.argumentCount = 1;
+    line.optionsEnd = 1;
+  }
 
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;

@@ -33,7 +33,9 @@ struct CommandLine {
 // characters is refused (message on stderr, exit status 2) before anything
 // else happens, since it could be neither opened nor shown uncut; so is a
 // word beginning with "--" that is no long option (--help, --version,
-// --quiet, --print-config).
+// --quiet, --print-config), and one of those spelt with one dash. After
+// --help nothing else on the line acts: the options are "h" alone and there
+// are no source names.
 void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 
 // The next source name at or after argument index cursor, or nullptr when

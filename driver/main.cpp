@@ -23,12 +23,21 @@ Session session;
 CommandLine line;
 std::string programPath;
 
+// The banner, and the configuration file a run would read.
 void WriteVersion(Console& console) {
   const char* text = kBanner.data();
   std::size_t begin = 0, end = kBannerLength;
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
   console.WriteString(text + begin, end - begin);
+  console.WriteLine();
+  const std::string config = FindConfigFile(programPath);
+  console.WriteString("Config-Datei : ");
+  if (config.empty()) {
+    console.WriteString("keine (die eingebauten Walzen)");
+  } else {
+    console.WriteName(config.c_str());
+  }
   console.WriteLine();
 }
 
@@ -76,6 +85,7 @@ int RunInteractiveMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepStandardDescriptorsTaken();
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
     ScanArguments(argc, argv, line);

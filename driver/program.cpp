@@ -18,6 +18,9 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     console.SetTextColour(7);
     console.ClearWindow();
     LoadWheelSet(programPath, session.wheels, session.configRead);
+    // A run asked to stop while it read its configuration ends before any
+    // option can create (and so empty) a file.
+    if (PendingStopSignal() != 0) EndProgram(128 + PendingStopSignal());
     session.run = RunOptions{};
     OptionContext context = MakeOptionContext(session, console);
     // The arguments were scanned before the console was chosen; the mode

@@ -49,6 +49,21 @@ void RefuseWhatNoRunCanDo(SourceList& sources) {
     Refuse("Die Standardausgabe ist eine Quelldatei dieses Laufs.");
 }
 
+// Standard output that is a target under another name would get the header
+// and the per-file lines into the cipher, each through its own position.
+// (The name of standard output itself writes through it, as a pipe would.)
+void RefuseIfStandardOutput(const char* target, FileId id) {
+  FileId out{};
+  if (IsStandardOutputName(target) || !StandardOutputFileIdentity(out.device, out.inode) ||
+      !(out == id))
+    return;
+  std::fprintf(stderr, "%s: Die Standardausgabe ist eine Zieldatei dieses Laufs: \"",
+               ProgramName());
+  WriteEscaped(stderr, target);
+  std::fprintf(stderr, "\"\n");
+  EndProgram(2);
+}
+
 [[noreturn]] void RefuseSourceAsTarget(const SourceList& sources, const char* target, FileId id,
                                        const char* from) {
   const auto same = WithId(sources, id);
@@ -95,13 +110,25 @@ void CheckTargetsBesideSources(const SourceList& sources) {
     if (!DeriveTargetName(path, pathDirLength, target))
       RefuseLongTarget(path, ExtensionStart(path, pathDirLength), ".EMA");
     FileId id{};
-    if (!FileIdentity(target, id.device, id.inode) || !IsSource(sources, id)) continue;
+    if (!FileIdentity(target, id.device, id.inode)) continue;
+    RefuseIfStandardOutput(target, id);
+    if (!IsSource(sources, id)) continue;
     if (IsEncipheredName(target) && OnlyLaterUnderItsOwnName(sources, id, target, k)) {
       passedOver.insert(id);
       continue;
     }
     RefuseSourceAsTarget(sources, target, id, path);
   }
+}
+
+// A further match of a pattern that was changed after the run began (or
+// whose stamp lies in the future) is passed over, and said so.
+void NoticeChangedSinceStart(const char* path) {
+  std::fprintf(stderr, "%s: Hinweis: \"", ProgramName());
+  WriteEscaped(stderr, path);
+  std::fprintf(stderr,
+               "\" wird \xC3\xBC"
+               "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert\n");
 }
 
 }  // namespace
@@ -133,8 +160,11 @@ void ListSources(SourceList& sources, const CommandLine& line) {
     // The first match is taken whatever its stamp; the further ones only
     // when they were there before the run began.
     if (FindSource(name, matches) > 1)
-      matches.DropFrom(source.first + 1,
-                       [&](std::size_t k) { return !matches.ModifiedBefore(k, sources.start); });
+      matches.DropFrom(source.first + 1, [&](std::size_t k) {
+        if (matches.ModifiedBefore(k, sources.start)) return false;
+        NoticeChangedSinceStart(matches.Path(k));
+        return true;
+      });
     source.count = matches.Size() - source.first;
     sources.names.push_back(source);
   }
@@ -167,8 +197,9 @@ void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char
 
 void RefuseIfSource(const SourceList& sources, const char* target, const char* from) {
   FileId id{};
-  if (FileIdentity(target, id.device, id.inode) && IsSource(sources, id))
-    RefuseSourceAsTarget(sources, target, id, from);
+  if (!FileIdentity(target, id.device, id.inode)) return;
+  if (IsSource(sources, id)) RefuseSourceAsTarget(sources, target, id, from);
+  RefuseIfStandardOutput(target, id);
 }
 
 void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource,

@@ -3,6 +3,7 @@
 #include "runtime/file.h"
 #include "runtime/services.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tromlex {
@@ -16,13 +17,35 @@ char* TableOfDataLine(WheelSet& wheels, int dataLine) {
   return nullptr;
 }
 
+// A real configuration file holds a few hundred bytes; one past this size
+// (a device that never ends, a file named by mistake) is refused.
+constexpr long kMaxConfigBytes = 64 * 1024;
+
 class FileSource : public ByteSource {
  public:
   explicit FileSource(TextFile& file) : file_(file) {}
-  int Next() override { return ReadChar(file_); }
+  int Next() override {
+    const int ch = ReadChar(file_);
+    // A stop signal (which also ends a read that waits) ends the run here,
+    // before any option has created a file.
+    if (const int signal = PendingStopSignal(); signal != 0) {
+      CloseQuietly(file_);
+      EndProgram(128 + signal);
+    }
+    if (ch >= 0 && ++bytes_ > kMaxConfigBytes) {
+      std::fprintf(stderr, "%s: Die Config-Datei \"", ProgramName());
+      WriteEscaped(stderr, file_.name);
+      std::fprintf(stderr, "\" ist l\xC3\xA4nger als %ld Bytes, keine Walzenliste ist so lang\n",
+                   kMaxConfigBytes);
+      CloseQuietly(file_);
+      EndProgram(1);
+    }
+    return ch;
+  }
 
  private:
   TextFile& file_;
+  long bytes_ = 0;
 };
 
 }  // namespace
@@ -148,6 +171,22 @@ void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
   FileSource source(file);
   ReadWheelConfig(source, wheels);
   CloseFile(file);
+  // A file without a single wiring (empty, comments only: what a failed
+  // "--print-config > file" leaves) would give a machine that enciphers
+  // nothing, its plaintext passed off as ciphertext.
+  const auto blank = [](const char(&table)[26]) {
+    for (char c : table)
+      if (c != '\0') return false;
+    return true;
+  };
+  bool anyWiring = false;
+  for (int w = 1; w <= kLibraryWheels; ++w) anyWiring = anyWiring || !blank(wheels.wheelWiring[w]);
+  if (!anyWiring) {
+    std::fprintf(stderr, "%s: Die Config-Datei \"", ProgramName());
+    WriteEscaped(stderr, name.c_str());
+    std::fprintf(stderr, "\" enth\xC3\xA4lt keine Walzenverdrahtung\n");
+    EndProgram(1);
+  }
   configRead = true;
 }
 

@@ -3,11 +3,14 @@
 #include "engine/machine_table.h"
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
+#include "runtime/directory.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -24,9 +27,11 @@ constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
 // A name typed at the keyboard is code page 437; the file it names is made
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
 // before any file is created, never cut.
-void KeyboardNameToUtf8(char (&name)[kTextSize]) {
+template <typename BeforeRefusal>
+void KeyboardNameToUtf8(char (&name)[kTextSize], BeforeRefusal beforeRefusal) {
   char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
   if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
+    beforeRefusal();
     RefusePath("Der Name der Zieldatei ist in UTF-8 l\xC3\xA4nger als 81 Bytes:", utf8);
   }
   std::memcpy(name, utf8, std::strlen(utf8) + 1);
@@ -299,10 +304,13 @@ void Applier::NormaliseDelay(Reader& in, CanonicalText& out) {
 
 void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out) {
   RunOptions& ro = run();
-  if (IsOpen(ro.targetFile)) {
+  // The open target is closed at its position once it is known that the
+  // option names another one.
+  const auto closeOpenTarget = [&ro] {
+    if (!IsOpen(ro.targetFile)) return;
     TruncateAtPosition(ro.targetFile);
     CloseFile(ro.targetFile);
-  }
+  };
   ro.toTarget = true;
   ro.singleTarget = false;
   ro.targetCount = 0;
@@ -313,6 +321,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     }
   }
   if (ro.targetCount != 0) {
+    closeOpenTarget();
     out.Put('Z');
     return;
   }
@@ -338,13 +347,39 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     in.Take();
   }
   ro.targetName[length] = '\0';
-  if (length > 0 && source == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
+  if (length > 0 && source == OptionSource::kKeyboard)
+    KeyboardNameToUtf8(ro.targetName, closeOpenTarget);
+  // The name ends after three characters of extension, as the option
+  // language says; what follows is read as options. A longer extension
+  // typed in a batch run is most likely a slip: it is told on stderr.
+  if (Batch() && afterDot == 3 && AboveBlank(in.Peek())) {
+    std::size_t rest = 0;
+    while (AboveBlank(in.Peek(rest))) ++rest;
+    const std::string options(text.typed + in.pos, rest);
+    std::fprintf(stderr, "%s: Hinweis: Die Zieldatei ist \"", ProgramName());
+    WriteEscaped(stderr, ro.targetName);
+    std::fprintf(stderr, "\" (drei Zeichen nach dem Punkt); \"");
+    WriteEscaped(stderr, options.c_str());
+    std::fprintf(stderr, "\" wird als Optionen gelesen\n");
+  }
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
   if (length > 0 && textCut && in.AtEnd()) {
+    closeOpenTarget();
     RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
   }
+  // The target that is open already (a setting line typed again to change
+  // the plugs names it once more) is written on: creating it anew would
+  // empty it of the session's letters.
+  std::uint64_t device = 0, inode = 0;
+  if (length > 0 && IsOpen(ro.targetFile) && !IsStream(ro.targetFile) &&
+      FileIdentity(ro.targetName, device, inode) && device == ro.targetFile.device &&
+      inode == ro.targetFile.inode) {
+    ro.singleTarget = true;
+    return;
+  }
+  closeOpenTarget();
   if (length > 0) {
     if (Batch() && context.checkTarget != nullptr) context.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);

@@ -101,7 +101,7 @@ void AddFound(MatchList& into, const char* directory, std::size_t directoryLengt
 
 // The listing behind ListMatches. A directory that cannot be opened is a
 // failed search, or, when mayBeClosed, simply holds no match.
-std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed) {
+std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, bool typed = false) {
   if (pattern == nullptr) return 0;
   const std::size_t first = into.Size();
   const char* slash = std::strrchr(pattern, '/');
@@ -125,7 +125,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed) {
       ::closedir(dir);
       FailOperation("Fehler beim Suchen", directory.c_str(), error);
     }
-    if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
+    if ((d->d_name[0] == '.' && !typed) || !MatchesWildcard(namePattern, d->d_name)) continue;
     struct stat st {};
     full.resize(fullLength);
     full += d->d_name;
@@ -161,7 +161,9 @@ bool FindNamed(const char* name, MatchList& into) {
   if (name == nullptr || name[0] == '\0') return false;
   const char* slash = std::strrchr(name, '/');
   const char* base = slash != nullptr ? slash + 1 : name;
-  if (base[0] == '.' || base[0] == '\0') return false;  // hidden, or a directory
+  // A name typed in full is taken whether or not it begins with a dot:
+  // only wildcards pass hidden files over.
+  if (base[0] == '\0') return false;  // a directory
   struct stat st {};
   const bool there = ::stat(name, &st) == 0;
   if (there && S_ISREG(st.st_mode)) {
@@ -175,7 +177,7 @@ bool FindNamed(const char* name, MatchList& into) {
   // where it may not be listed the name is simply not there. The first
   // spelling in name order is the one taken.
   const std::size_t first = into.Size();
-  if (ListInto(name, into, true) == 0) return false;
+  if (ListInto(name, into, true, true) == 0) return false;
   into.Truncate(first + 1);
   return true;
 }

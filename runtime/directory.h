@@ -98,6 +98,7 @@ std::size_t ListMatches(const char* pattern, MatchList& into);
 // A name without wildcards: looked up by its own name, so a directory that
 // may be searched but not listed still yields it; only when no file has that
 // exact name is the directory listed for one that differs in case alone.
+// A name that begins with a dot is found like any other.
 // Appends the one file found; returns whether there was one.
 bool FindNamed(const char* name, MatchList& into);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -107,6 +108,10 @@ void Flush(TextFile& file) {
     if (n < 0) {
       const int error = errno;
       if (error == EINTR && PendingStopSignal() == 0) continue;
+      // A descriptor left non-blocking by whoever passed it on is waited
+      // for: it takes every byte in its time.
+      if ((error == EAGAIN || error == EWOULDBLOCK) && !waitsNoMore && WaitUntilWritable(file.fd))
+        continue;
       if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
         if (!file.stream) continue;  // a regular file keeps every letter
         StopWaitingOn(file);
@@ -161,6 +166,17 @@ int Peek(TextFile& file) {
 
 }  // namespace
 
+bool WaitUntilWritable(int fd) {
+  for (;;) {
+    if (PendingStopSignal() != 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    // Short waits, so that a stop signal that comes meanwhile is seen.
+    const int ready = ::poll(&out, 1, 100);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the write tells what is wrong
+  }
+}
+
 bool FileExists(const char* name) {
   struct stat st {};
   return name != nullptr && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
@@ -194,8 +210,25 @@ void OpenRead(TextFile& file, const char* name) {
   EndProgram(1);
 }
 
+bool IsStandardOutputName(const char* name) {
+  if (name == nullptr) return false;
+  for (const char* own : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+    if (std::strcmp(name, own) == 0) return true;
+  return false;
+}
+
 void CreateFile(TextFile& file, const char* name) {
   constexpr const char* kOperation = "Fehler beim Anlegen";
+  if (IsStandardOutputName(name)) {
+    // Standard output itself, through its own open file: what the run
+    // writes there and the target's letters follow one another as they
+    // would through a pipe, whatever standard output is.
+    OpenStandardOutput(file);
+    std::snprintf(file.name, sizeof file.name, "%s", name);
+    file.lineFeedOnly = false;
+    file.stream = true;
+    return;
+  }
   struct stat st {};
   if (name != nullptr && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     // A FIFO or a device: written as a stream. Read-write would make this
@@ -258,9 +291,23 @@ void OpenStandardOutput(TextFile& file) {
   file.lineFeedOnly = true;
 }
 
+namespace {
+bool standardInputClosed = false;
+}  // namespace
+
+void KeepStandardDescriptorsTaken() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDIN_FILENO) standardInputClosed = true;
+    // The lowest free descriptor is the one that is closed.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
 bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode) {
   struct stat st {};
-  if (::fstat(STDIN_FILENO, &st) != 0) return false;
+  if (standardInputClosed || ::fstat(STDIN_FILENO, &st) != 0) return false;
   device = static_cast<std::uint64_t>(st.st_dev);
   inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
@@ -274,7 +321,7 @@ bool StandardOutputFileIdentity(std::uint64_t& device, std::uint64_t& inode) {
   return true;
 }
 
-bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StandardInputIsTerminal() { return !standardInputClosed && ::isatty(STDIN_FILENO) == 1; }
 
 void CloseQuietly(TextFile& file) {
   if (!IsOpen(file)) return;
@@ -386,6 +433,10 @@ void CommitWrite(TextFile& file, std::size_t count) {
   if (!IsOpen(file) || !file.writing) return;
   const std::size_t room = sizeof file.buffer - file.bufferFill;
   file.bufferFill += count < room ? count : room;
+}
+
+void FlushFile(TextFile& file) {
+  if (IsOpen(file) && file.writing) Flush(file);
 }
 
 void WriteText(TextFile& file, const char* text) {

@@ -45,6 +45,10 @@ struct TextFile {
 // text> (errno N)" on stderr, then the end of the run with status 1.
 [[noreturn]] void FailOperation(const char* operation, const char* name, int error);
 
+// Waits until fd takes more output (a descriptor that is non-blocking said
+// it takes nothing now); false when a stop signal came first.
+bool WaitUntilWritable(int fd);
+
 bool FileExists(const char* name);
 void AssignBuffer(TextFile& file);  // a buffer of its own
 void OpenRead(TextFile& file, const char* name);
@@ -52,13 +56,22 @@ void OpenRead(TextFile& file, const char* name);
 // advisory lock: a file another run is writing is refused (status 1) and
 // left as it is. Anything else that exists (a FIFO, a device) is opened for
 // writing only and written as a stream.
+// A name that is standard output itself (/dev/stdout, /dev/fd/1) is written
+// through the program's own standard output, as a stream.
 void CreateFile(TextFile& file, const char* name);
+bool IsStandardOutputName(const char* name);
 void CloseFile(TextFile& file);  // flushes; a failed flush or close is fatal
 // The program's standard input as a source, and its standard output as a
 // target (its line ends a single line feed); the descriptors are the
 // program's own and are given up on close.
 void OpenStandardInput(TextFile& file);
 void OpenStandardOutput(TextFile& file);
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
+// anything else is opened, so that no file the program opens ever becomes
+// one of them (a target that is descriptor 1 would get the header). A
+// closed standard input still counts as closed; output to a closed
+// standard output or error goes nowhere.
+void KeepStandardDescriptorsTaken();
 // The identity of standard input; false when it is closed.
 bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode);
 // The identity of standard output when it is a regular file; false otherwise.
@@ -97,6 +110,8 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 char* WriteRoom(TextFile& file, std::size_t atLeast, std::size_t& room);
 void CommitWrite(TextFile& file, std::size_t count);
 void WriteText(TextFile& file, const char* text);
+// Writes out what waits in the buffer now (a failure is fatal, as always).
+void FlushFile(TextFile& file);
 void WriteLineEnd(TextFile& file);         // carriage return, line feed
 std::int64_t GetPosition(TextFile& file);  // write or read position
 void SetPosition(TextFile& file, std::int64_t position);

@@ -1,6 +1,7 @@
 #include "runtime/stream.h"
 
 #include "runtime/cp437.h"
+#include "runtime/file.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -90,6 +91,10 @@ void StreamBackend::Flush(bool mayEnd) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    // Standard output left non-blocking by the parent is waited for: it
+    // takes every byte in its time.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(STDOUT_FILENO))
+      continue;
     failed_ = true;
     const int error = n < 0 ? errno : EIO;
     if (error == EPIPE) {

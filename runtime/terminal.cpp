@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -423,7 +424,10 @@ int TerminalBackend::ReadKey() {
         int waiting = 0;
         if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
             (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)) {
-          return kKeyEndOfInput;
+          // A terminal in this mode has no end of input of its own: it has
+          // hung up, and the SIGHUP that says so may still be on its way.
+          if (PendingStopSignal() == 0) SetPendingStopSignal(SIGHUP);
+          return kKeyStop;
         }
       }
       continue;

@@ -68,6 +68,7 @@ bool WaitsIn(pid_t pid, const std::vector<std::string>& places) {
 
 const std::vector<std::string> kWriteWait = {"pipe_write"};
 const std::vector<std::string> kOpenWait = {"wait_for_partner", "fifo_open"};
+const std::vector<std::string> kTerminalReadWait = {"wait_woken", "n_tty_read"};
 
 // Text enough to fill any pipe many times over.
 std::string BigText() {
@@ -92,6 +93,7 @@ struct Case {
   std::function<void(const ScratchDir&, const ProgramResult&)> check;
   int signal = 0;                   // sent once the program waits at one of:
   std::vector<std::string> waitIn;  // kernel wait places
+  bool stdinTerminal = false;       // standard input a terminal nobody types on
 };
 
 // The ciphertext of a whole source, from a run of its own.
@@ -362,12 +364,13 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "",
        {"part1.EMA", "part2.EMA", "part3.EMA"}},
-      {"a further match modified after the run began is not taken",
+      {"a further match modified after the run began is not taken, and said so",
        {{"p1.txt", kShort}, {"p2.txt", kShort}},
        "touch -d '+1 hour' p2.txt",
        "exec $T -Z 'p*.txt'",
        0,
-       "",
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
        {"p1.EMA"}},
       {"'*.' takes the names without an extension",
        {{"c", kShort}, {"d.txt", kShort}},
@@ -407,6 +410,124 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec 9>&-; exec $T -ZOUT.EMA s.txt",
        1,
        "gerade von einem anderen Lauf"},
+      // Descriptors and streams.
+      {"standard output closed",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T -ZALL.EMA '*.txt' >&-",
+       0,
+       "",
+       {"ALL.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("ALL.EMA"), shortCipher);
+       }},
+      {"standard error closed",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T --quiet -ZALL.EMA a.txt nix.txt 2>&-",
+       1,
+       "",
+       {"ALL.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("ALL.EMA"), shortCipher);
+       }},
+      {"standard output is the common target",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T -ZALL.EMA '*.txt' >ALL.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei",
+       {"ALL.EMA"},
+       [](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("ALL.EMA"), ""); }},
+      {"standard output is the target beside the source",
+       {{"c.txt", kShort}, {"c.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z c.txt >>c.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei"},
+      {"the target named /dev/stdout, into a file and through a pipe",
+       {{"x.txt", kShort}},
+       "",
+       "$T -Z/dev/stdout x.txt >out && $T -Z/dev/stdout x.txt | cat >piped && cmp out piped",
+       0,
+       "",
+       {"out", "piped"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_TRUE(Contains(d.Read("out"), "Bearbeite x.txt"));
+         EXPECT_TRUE(Contains(d.Read("out"), shortCipher));
+       }},
+      // Stops and starts.
+      {"stopped while the configuration is read",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/stdin exec $T -Zold.ema x.txt",
+       130,
+       "",
+       {},
+       nullptr,
+       SIGINT,
+       kTerminalReadWait,
+       true},
+      {"a configuration that never ends",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/zero exec $T -Zold.ema x.txt",
+       1,
+       "l\xC3\xA4nger als 65536 Bytes"},
+      // Traps a user walks into.
+      {"a configuration without a wiring",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}, {"leer.cfg", "# leer\n"}},
+       "",
+       "TROMLEX_CONFIG=leer.cfg exec $T -Zold.ema x.txt",
+       1,
+       "\"leer.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung"},
+      {"--help with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --help -Zbrief.txt brief.txt >/dev/null",
+       0,
+       ""},
+      {"--version with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --version -Zbrief.txt >/dev/null",
+       0,
+       ""},
+      {"-version with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -version -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--version\""},
+      {"-quiet with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -quiet -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--quiet\""},
+      {"-print-config with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -print-config -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--print-config\""},
+      {"a hidden file named in full",
+       {{".notiz.txt", kShort}},
+       "",
+       "exec $T -Z .notiz.txt",
+       0,
+       "",
+       {".notiz.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read(".notiz.EMA"), shortCipher);
+       }},
+      {"a Z name with a longer extension",
+       {{"b.txt", kShort}},
+       "",
+       "exec $T -Zsecret.data b.txt >/dev/null",
+       0,
+       "\"secret.dat\" (drei Zeichen nach dem Punkt); \"a\" wird als Optionen gelesen",
+       {"secret.dat"}},
       {"an option word that lost the source pattern",
        {},
        "",
@@ -440,6 +561,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
     request.cwd = dir.path();
     // Every run ends long before the helpers that hold its pipes (20 s).
     request.timeoutSeconds = 10;
+    request.stdinTerminal = c.stdinTerminal;
     if (c.signal != 0) {
       request.whileRunning = [&](pid_t pid, const std::function<std::string()>&) {
         EXPECT_TRUE(WaitUntil([&] { return WaitsIn(pid, c.waitIn); }, 20))
