@@ -49,6 +49,38 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
   }
 }
 
+// Each letter reaches the target as it is typed: a SIGKILL, which no
+// program can act on, loses none of them; a terminal that hangs up ends the
+// machine with 128 + SIGHUP, every letter kept (the shell ignores the hangup
+// and only writes down the status).
+TEST(StopSignals, LettersAreInTheTargetAsTheyAreTyped) {
+  for (const char* end : {"kill", "hangup"}) {
+    SCOPED_TRACE(end);
+    ScratchDir dir;
+    TmuxPane pane;
+    ASSERT_TRUE(
+        pane.Start("trap '' HUP; " + std::string(ProgramBinary()) + " -V0 -ZOUT.EMA; echo $? >rc",
+                   dir.path()));
+    ASSERT_TRUE(Shows(pane, {"T R O M L E X"}, 15));
+    pane.Keys(" ");
+    ASSERT_TRUE(Shows(pane, {"Quit"}, 15));
+    pane.Keys("WETTERBERICHT");
+    ASSERT_TRUE(Shows(pane, {"B E R I C H T"}, 15));
+    const int pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    if (std::string(end) == "kill") {
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    } else {
+      pane.Close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !dir.Read("rc").empty(); }, 15));
+    EXPECT_EQ(dir.Read("rc"), std::string(end) == "kill" ? "137\n" : "129\n");
+    const std::string target = dir.Read("OUT.EMA");
+    EXPECT_EQ(target.size(), 13u) << target;
+    for (char ch : target) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << target;
+  }
+}
+
 // The key wait of debug mode on the screen reads the terminal without Enter
 // and echo; a stop signal there gives the terminal back as it was.
 TEST(StopSignals, DebugKeyWaitGivesTheTerminalBack) {
