@@ -1,9 +1,11 @@
 #include "driver/arguments.h"
 
+#include "options/long_options.h"
 #include "runtime/services.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -39,10 +41,11 @@ bool IsSourceIndex(const CommandLine& line, int k) {
   EndProgram(2);
 }
 
-bool IsLongOptionName(const char* name) {
-  for (const char* known : {"version", "help", "quiet", "print-config"})
-    if (std::strcmp(name, known) == 0) return true;
-  return false;
+// Whether "-word" is a long option with one of its dashes left out.
+bool IsLongOptionName(const char* argument) {
+  const std::string word = std::string("-") + argument;
+  const char* value = nullptr;
+  return FindLongOption(word.c_str(), &value) != nullptr;
 }
 
 // Appends the characters of an option word from its second one on, as far
@@ -87,6 +90,26 @@ void JoinSourceNames(CommandLine& line) {
   line.sourcePattern[length] = '\0';
 }
 
+// What each long option sets.
+void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option) {
+  switch (option) {
+    case LongOption::kHelp:
+      line.interactive = false;
+      line.longHelp = true;
+      AppendWord(line, length, "-h");
+      break;
+    case LongOption::kQuiet:
+      line.quiet = true;
+      break;
+    case LongOption::kVersion:
+      line.showVersion = true;
+      break;
+    case LongOption::kPrintConfig:
+      line.printConfig = true;
+      break;
+  }
+}
+
 }  // namespace
 
 bool IsOptionWord(const char* argument) {
@@ -115,19 +138,12 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       break;
     }
     if (std::strcmp(argument, "-") == 0) continue;  // standard input, a source
-    if (std::strcmp(argument, "--version") == 0) {
-      line.showVersion = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
-      line.interactive = false;
-      line.longHelp = true;
-      AppendWord(line, length, "-h");
-    } else if (std::strcmp(argument, "--quiet") == 0) {
-      line.quiet = true;
-    } else if (std::strcmp(argument, "--print-config") == 0) {
-      line.printConfig = true;
-    } else if (argument[0] == '-' && argument[1] == '-') {
-      RefuseLongOption(argument);
-    } else if (argument[0] == '-' && IsLongOptionName(argument + 1)) {
+    if (argument[0] == '-' && argument[1] == '-') {
+      const char* value = nullptr;
+      const LongOptionRow* row = FindLongOption(argument, &value);
+      if (row == nullptr) RefuseLongOption(argument);
+      TakeLongOption(line, length, row->option);
+    } else if (argument[0] == '-' && IsLongOptionName(argument)) {
       RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];

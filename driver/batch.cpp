@@ -147,12 +147,11 @@ void StopIfAsked(BatchRun& run) {
   EndProgram(128 + signal);
 }
 
-// A filter's line ends are single line feeds.
-std::size_t DropCarriageReturns(char* text, std::size_t length) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    if (text[i] != '\r') text[kept++] = text[i];
-  return kept;
+// A target's line ends are carriage return and line feed, a filter's single
+// line feeds; on the screen the text's line feeds are dropped.
+LineEnds LineEndsOf(const RunOptions& options) {
+  if (!options.toTarget) return LineEnds::kNone;
+  return options.targetFile.lineFeedOnly ? LineEnds::kLf : LineEnds::kCrLf;
 }
 
 // Without debug mode nothing reads the trace line, so the text loop takes
@@ -178,10 +177,8 @@ void EncipherSourceFast(BatchRun& run) {
       }
       std::size_t take = options.toTarget ? room / 2 : room;
       if (take > n) take = n;
-      std::size_t length =
-          EncipherText(run.fastPath, session.machine, bytes, take, to, options.toTarget);
-      if (options.toTarget && options.targetFile.lineFeedOnly)
-        length = DropCarriageReturns(to, length);
+      const std::size_t length =
+          EncipherText(run.fastPath, session.machine, bytes, take, to, LineEndsOf(options));
       if (!options.toTarget) {
         run.console.WriteRun(to, length);
       } else if (to != run.spare) {

@@ -35,8 +35,7 @@ bool ArePairs(const char* letters, std::size_t length) {
 
 // The library (or record) number of wheel digit on machine.
 Word WheelNumber(const MachineState& machine, Word digit) {
-  const MachineRecord& record = RecordOf(machine);
-  return static_cast<Word>(digit + (record.libraryWheels ? record.wheelNumberBase : 0));
+  return static_cast<Word>(digit + RecordOf(machine).wheelNumberBase);
 }
 
 // The reflector number the U option's letter selects, or kNoLetter when the
@@ -139,6 +138,53 @@ SettingsFault CheckSettings(const MachineSettings& settings) {
   return CheckOn(settings, *record);
 }
 
+void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet& wheels,
+                   MachineState& machine) {
+  const MachineRecord& record = RecordOf(machine);
+  if ((parts & kWheelPart) != 0) {
+    for (int slot = 1; slot <= 3; ++slot)
+      machine.wheelOrder[slot] = WheelNumber(machine, s.wheels[slot]);
+    if (record.greekWheel) machine.wheelOrder[4] = s.greekWheel == 'C' ? 13 : 12;
+    AssignNotches(machine, wheels);
+  }
+  if ((parts & kReflectorPart) != 0) {
+    if (FitsUkwD(s, record)) {
+      char wiring[26];
+      const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
+      if (pairs == 0) {
+        DefaultUkwD(wiring);
+      } else {
+        WireUkwD(s.ukwDPairs, pairs, wiring);
+      }
+      FitUkwD(machine, wiring);
+    } else {
+      const Word number = ReflectorNumber(record, s.reflector);
+      SelectReflector(machine, wheels, number != kNoLetter ? number : record.firstReflector);
+    }
+  }
+  for (int slot = 1; slot <= machine.wheelCount; ++slot) {
+    if ((parts & kRingPart) != 0) machine.ringSetting[slot] = s.rings[slot];
+    if ((parts & kPositionPart) != 0)
+      machine.basicSetting[slot] = machine.position[slot] = s.positions[slot];
+  }
+  if ((parts & kPlugPart) != 0) {
+    for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
+    for (std::size_t k = 0; k + 1 < FieldLength(s.plugs); k += 2) {
+      const Word p = LetterIndex(s.plugs[k]), q = LetterIndex(s.plugs[k + 1]);
+      if (p >= 26 || q >= 26) continue;
+      machine.plugboard[p] = IndexLetter(q);
+      machine.plugboard[q] = IndexLetter(p);
+    }
+    if (s.uhr) {
+      char pairs[20];
+      CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
+      FitUhr(machine, pairs, s.uhrPosition);
+    } else {
+      RemoveUhr(machine);
+    }
+  }
+}
+
 SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
                            MachineState& machine) {
   const SettingsFault fault = CheckSettings(s);
@@ -147,40 +193,7 @@ SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
   machine = MachineState{};
   BuildEntryTable(machine);
   ChooseMachine(machine, *FindMachine(s.machine));
-  for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
-
-  // Wheels, then their notches, then the reflector, as the option language
-  // applies them.
-  for (int slot = 1; slot <= 3; ++slot)
-    machine.wheelOrder[slot] = WheelNumber(machine, s.wheels[slot]);
-  if (RecordOf(machine).greekWheel) machine.wheelOrder[4] = s.greekWheel == 'C' ? 13 : 12;
-  AssignNotches(machine, wheels);
-  if (FitsUkwD(s, RecordOf(machine))) {
-    char wiring[26];
-    const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
-    if (pairs == 0) {
-      DefaultUkwD(wiring);
-    } else {
-      WireUkwD(s.ukwDPairs, pairs, wiring);
-    }
-    FitUkwD(machine, wiring);
-  } else {
-    SelectReflector(machine, wheels, ReflectorNumber(RecordOf(machine), s.reflector));
-  }
-
-  for (int slot = 1; slot <= machine.wheelCount; ++slot) {
-    machine.ringSetting[slot] = s.rings[slot];
-    machine.basicSetting[slot] = machine.position[slot] = s.positions[slot];
-  }
-  for (const char* p = s.plugs; p[0] != '\0'; p += 2) {
-    machine.plugboard[LetterIndex(p[0])] = p[1];
-    machine.plugboard[LetterIndex(p[1])] = p[0];
-  }
-  if (s.uhr) {
-    char pairs[20];
-    CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
-    FitUhr(machine, pairs, s.uhrPosition);
-  }
+  ApplySettings(s, kAllParts, wheels, machine);
   BuildWheelTables(machine, wheels);
   return SettingsFault::kNone;
 }
