@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build directory and checks what it
 # holds: the program and its compressed manual page with their permissions,
-# the dependency on the terminal library, and a program that runs.
+# the licence, the dependency on the terminal library, and a program that
+# runs.
 set -euo pipefail
 build=$1
 if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
@@ -18,10 +19,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex$' <<<"$listing" || fail "no executable /usr/bin/tromlex"
 grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex\.1\.gz$' <<<"$listing" ||
   fail "no compressed manual page"
+grep -Eq '^-rw-r--r-- root/root .* \./usr/share/doc/tromlex/copyright$' <<<"$listing" ||
+  fail "no copyright file"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6' <<<"$depends" || fail "no dependency on the ncurses runtime: $depends"
 dpkg-deb -x "$deb" "$out/root"
 gzip -t "$out/root/usr/share/man/man1/tromlex.1.gz" || fail "the manual page is no gzip file"
+grep -q 'MIT licence' "$out/root/usr/share/doc/tromlex/copyright" || fail "the copyright file names no licence"
 version=$("$out/root/usr/bin/tromlex" --version)
 grep -q '^Tromlex ' <<<"$version" || fail "the packaged program does not run: $version"
 echo "ok: $deb"
