@@ -406,6 +406,17 @@ int TerminalBackend::ReadKey() {
   for (;;) {
     int key = 0;
     if (PendingStopSignal() != 0) return kKeyStop;
+    // Continued after a stop: the library handles Ctrl-Z itself, but after
+    // a SIGSTOP the shell's mode may be in force. The machine takes its own
+    // mode again and draws the whole screen anew.
+    if (ContinuedCount() != continued_) {
+      continued_ = ContinuedCount();
+      if (started_ && !tooSmall_) {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+        refresh();
+      }
+    }
     if (decoder_.NextKey(key)) return key;
     if (!started_) return kKeyEndOfInput;
     timeout(decoder_.InSequence() ? kSequenceWaitMs : kSignalPollMs);

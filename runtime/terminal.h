@@ -77,6 +77,7 @@ class TerminalBackend : public Backend {
   bool shownValid_ = false;
   int colours_ = 0;
   TerminalRefusal refusal_ = TerminalRefusal::kNone;
+  unsigned continued_ = 0;  // ContinuedCount() when last seen
   Screen wanted_;
   Screen shown_;
   short pairs_[256] = {};
