@@ -135,7 +135,7 @@ void NoticeChangedSinceStart(const char* path) {
 
 bool IsStandardInput(const char* name) { return std::strcmp(name, "-") == 0; }
 
-std::size_t FindSource(const char* name, MatchList& into) {
+std::size_t FindSource(const char* name, MatchList& into, SpellingCache* cache) {
   if (IsStandardInput(name)) {
     // Taken whatever its stamp, as a typed name is.
     FileId id{};
@@ -143,7 +143,7 @@ std::size_t FindSource(const char* name, MatchList& into) {
     into.Add("", 0, "-", id, 0, 0);
     return 1;
   }
-  if (IsTypedName(name)) return FindNamed(name, into) ? 1 : 0;
+  if (IsTypedName(name)) return FindNamed(name, into, cache) ? 1 : 0;
   return ListMatches(name, into);
 }
 
@@ -151,6 +151,9 @@ void ListSources(SourceList& sources, const CommandLine& line) {
   sources = SourceList{};
   sources.start = MomentNow();
   MatchList& matches = sources.matches;
+  // The directories as they are at the start, listed once for all the
+  // names typed in another spelling.
+  SpellingCache spellings;
   sources.names.reserve(line.standardInputImplied ? 1 : static_cast<std::size_t>(line.sourceCount));
   int cursor = 1;
   const char* implied = line.standardInputImplied ? "-" : nullptr;
@@ -159,7 +162,7 @@ void ListSources(SourceList& sources, const CommandLine& line) {
     SourceName source{name, matches.Size(), 0};
     // The first match is taken whatever its stamp; the further ones only
     // when they were there before the run began.
-    if (FindSource(name, matches) > 1)
+    if (FindSource(name, matches, &spellings) > 1)
       matches.DropFrom(source.first + 1, [&](std::size_t k) {
         if (matches.ModifiedBefore(k, sources.start)) return false;
         NoticeChangedSinceStart(matches.Path(k));

@@ -33,7 +33,9 @@ bool IsStandardInput(const char* name);
 
 // Looks a source name up now (standard input, a typed name, a pattern) and
 // appends what it finds to into; returns how many.
-std::size_t FindSource(const char* name, MatchList& into);
+// A cache, where given, lists each directory once for the names typed in
+// another spelling.
+std::size_t FindSource(const char* name, MatchList& into, SpellingCache* cache = nullptr);
 
 // Lists the sources of line, taking the moment the run starts, and refuses
 // (status 2) what no settings could make work: standard input named twice,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -157,7 +158,70 @@ std::size_t ListMatches(const char* pattern, MatchList& into) {
   return ListInto(pattern, into, false);
 }
 
-bool FindNamed(const char* name, MatchList& into) {
+std::string UpperName(const char* name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  return upper;
+}
+
+const std::vector<std::string>* SpellingCache::Spellings(const std::string& directory,
+                                                         const std::string& upperName) {
+  auto listed = directories_.find(directory);
+  if (listed == directories_.end()) {
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    // A directory that may not be listed holds no other spelling.
+    if (dir != nullptr) {
+      for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (d == nullptr) {
+          const int error = errno;
+          ::closedir(dir);
+          if (error != 0) FailOperation("Fehler beim Suchen", directory.c_str(), error);
+          break;
+        }
+        names[UpperName(d->d_name)].push_back(d->d_name);
+      }
+    }
+    listed = directories_.emplace(directory, std::move(names)).first;
+  }
+  const auto found = listed->second.find(upperName);
+  return found != listed->second.end() ? &found->second : nullptr;
+}
+
+namespace {
+
+// Another spelling of name from the cache: the names of its directory equal
+// to it but for case (and for "NAME." the names without an extension), the
+// first regular file of them in byte order.
+bool FindSpelling(const char* name, const char* base, MatchList& into, SpellingCache& cache) {
+  const std::string directory(name, static_cast<std::size_t>(base - name));
+  std::string upper = UpperName(base);
+  std::vector<std::string> candidates;
+  for (int form = 0; form < 2; ++form) {
+    if (const std::vector<std::string>* names = cache.Spellings(directory, upper))
+      candidates.insert(candidates.end(), names->begin(), names->end());
+    if (upper.empty() || upper.back() != '.') break;
+    upper.pop_back();  // "NAME." also names NAME
+  }
+  std::sort(candidates.begin(), candidates.end());
+  for (const std::string& candidate : candidates) {
+    if (!MatchesWildcard(base, candidate.c_str())) continue;
+    const std::string path = directory + candidate;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (path.size() >= kTextSize) RefusePath("Der Pfad ist länger als 81 Zeichen:", path.c_str());
+    AddFound(into, name, directory.size(), candidate.c_str(), st);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindNamed(const char* name, MatchList& into, SpellingCache* cache) {
   if (name == nullptr || name[0] == '\0') return false;
   const char* slash = std::strrchr(name, '/');
   const char* base = slash != nullptr ? slash + 1 : name;
@@ -176,6 +240,7 @@ bool FindNamed(const char* name, MatchList& into) {
   // Another spelling of the name: the directory is listed only now, and
   // where it may not be listed the name is simply not there. The first
   // spelling in name order is the one taken.
+  if (cache != nullptr) return FindSpelling(name, base, into, *cache);
   const std::size_t first = into.Size();
   if (ListInto(name, into, true, true) == 0) return false;
   into.Truncate(first + 1);

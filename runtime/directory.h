@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tromlex {
@@ -100,7 +101,26 @@ std::size_t ListMatches(const char* pattern, MatchList& into);
 // exact name is the directory listed for one that differs in case alone.
 // A name that begins with a dot is found like any other.
 // Appends the one file found; returns whether there was one.
-bool FindNamed(const char* name, MatchList& into);
+//
+// With a cache, each directory is listed once for all the names looked up
+// through it, so that many names typed in another case cost one listing, not
+// one each. It holds the directories as they were when first listed: it
+// serves one listing of a run's sources, not lookups after files were
+// written.
+class SpellingCache;
+bool FindNamed(const char* name, MatchList& into, SpellingCache* cache = nullptr);
+
+class SpellingCache {
+ public:
+  // The names of directory (as typed, with its "/", or empty) whose upper
+  // case is upperName, or nullptr.
+  const std::vector<std::string>* Spellings(const std::string& directory,
+                                            const std::string& upperName);
+
+ private:
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
+      directories_;
+};
 
 // One search and its place, owned by its caller, so that a second search
 // can run while a first is under way: ReadFirstEntry (or FindNamedFile)
