@@ -221,6 +221,16 @@ void ReportTerminalRefusal(TerminalRefusal why) {
                    "gesetzt.\n",
                    ProgramName());
       return;
+    case TerminalRefusal::kTooLarge: {
+      winsize size{};
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+      std::fprintf(stderr,
+                   "%s: Das Terminal hat %u \xC3\x97 %u Zeichen; der interaktive Betrieb "
+                   "braucht 80 \xC3\x97 25 und geht bis %d \xC3\x97 %d.\n",
+                   ProgramName(), static_cast<unsigned>(size.ws_col),
+                   static_cast<unsigned>(size.ws_row), kMaxTerminalColumns, kMaxTerminalRows);
+      return;
+    }
     case TerminalRefusal::kTermUnknown:
     case TerminalRefusal::kCannotMove:
       std::fprintf(stderr, "%s: Der Terminaltyp TERM=\"", ProgramName());
@@ -247,6 +257,12 @@ bool TerminalBackend::Start() {
   }
   refusal_ = CheckTerminalType();
   if (refusal_ != TerminalRefusal::kNone) return false;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      (size.ws_col > kMaxTerminalColumns || size.ws_row > kMaxTerminalRows)) {
+    refusal_ = TerminalRefusal::kTooLarge;
+    return false;
+  }
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   UseProgramLocale(decoder_);
