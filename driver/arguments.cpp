@@ -43,23 +43,18 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 
 // Whether "-word" is a long option with one of its dashes left out.
 bool IsLongOptionName(const char* argument) {
-  const std::string word = std::string("-") + argument;
+  std::string word(1, '-');
+  word.append(argument);
   const char* value = nullptr;
   return FindLongOption(word.c_str(), &value) != nullptr;
 }
 
-// Appends the characters of an option word from its second one on, as far
-// as they go, then the separating blank.
-void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
-  const char* p = word + 1;
-  for (; *p != '\0' && length < kMaxText; ++p) {
-    if (static_cast<unsigned char>(*p) < 32) break;
-    line.commandOptions[length++] = *p;
-  }
-  if (*p != '\0' && static_cast<unsigned char>(*p) >= 32 && length == kMaxText)
-    line.optionWordCut = true;
-  if (length < kMaxText) line.commandOptions[length++] = ' ';
-  line.commandOptions[length] = '\0';
+// Appends the characters of an option word from its second one on, up to a
+// control character, then the separating blank.
+void AppendWord(CommandLine& line, const char* word) {
+  for (const char* p = word + 1; *p != '\0' && static_cast<unsigned char>(*p) >= 32; ++p)
+    line.commandOptions.push_back(*p);
+  line.commandOptions.push_back(' ');
 }
 
 // The header's source line: the names joined by blanks; when they do not
@@ -91,12 +86,12 @@ void JoinSourceNames(CommandLine& line) {
 }
 
 // What each long option sets.
-void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option) {
+void TakeLongOption(CommandLine& line, LongOption option) {
   switch (option) {
     case LongOption::kHelp:
       line.interactive = false;
       line.longHelp = true;
-      AppendWord(line, length, "-h");
+      AppendWord(line, "-h");
       break;
     case LongOption::kQuiet:
       line.quiet = true;
@@ -130,7 +125,6 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   line.argumentCount = count;
   line.arguments = arguments;
   line.optionsEnd = count;
-  std::size_t length = 0;
   for (int k = 1; k < count; ++k) {
     const char* argument = arguments[k];
     if (std::strcmp(argument, "--") == 0) {
@@ -142,21 +136,21 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       const char* value = nullptr;
       const LongOptionRow* row = FindLongOption(argument, &value);
       if (row == nullptr) RefuseLongOption(argument);
-      TakeLongOption(line, length, row->option);
+      TakeLongOption(line, row->option);
     } else if (argument[0] == '-' && IsLongOptionName(argument)) {
       RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;
-      AppendWord(line, length, argument);
+      AppendWord(line, argument);
     }
   }
-  if (length > 0 && line.commandOptions[length - 1] == ' ') line.commandOptions[--length] = '\0';
+  if (!line.commandOptions.empty() && line.commandOptions.back() == ' ')
+    line.commandOptions.pop_back();
   // --help prints the help and nothing else on the line acts: no option
   // creates a file, no source is read.
   if (line.longHelp) {
-    std::memcpy(line.commandOptions, "h", 2);
-    line.optionWordCut = false;
+    line.commandOptions.assign(1, 'h');
     line.argumentCount = 1;
     line.optionsEnd = 1;
   }

@@ -4,16 +4,16 @@
 
 #include "runtime/file.h"
 
+#include <string>
+
 namespace tromlex {
 
 struct CommandLine {
   // The option words without their lead character, joined by single blanks,
-  // at most 81 characters (what does not fit is dropped).
-  char commandOptions[kTextSize] = {};
+  // whatever their length.
+  std::string commandOptions;
   // What the header shows: the source names as typed, joined by blanks.
   char sourcePattern[kTextSize] = {};
-  // The 81 characters ended inside an option word: its end was dropped.
-  bool optionWordCut = false;
   bool interactive = true;
   bool showVersion = false;
   bool longHelp = false;     // --help: the usage text and the POSIX additions

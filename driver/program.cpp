@@ -36,9 +36,8 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
         RefuseIfSource(sources, target, nullptr);
       };
     }
-    context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
-    StartSession(session, context, line.commandOptions);
+    StartSession(session, context, line.commandOptions.c_str());
     if (session.run.interactive) return RunInteractive(session, console);
     return RunBatch(session, console, line, sources);
   } catch (const ProgramExit& exit) {

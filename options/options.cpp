@@ -85,10 +85,9 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
   // choose the model the user wrote.
   bool wordStart = true;
   std::size_t i = 0;
-  // The text ends at its first character below the blank, or where its
-  // storage of 81 characters ends.
+  // The text ends at its first character below the blank.
   auto at = [&](std::size_t k) -> char {
-    return k < kMaxOptionChars && static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
+    return static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
   };
   auto upper = [](char ch) -> char {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -103,9 +102,8 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
       wordStart = true;
       continue;
     }
-    out.upper[out.length] = ch;
-    out.typed[out.length] = at(i);
-    ++out.length;
+    out.upper.push_back(ch);
+    out.typed.push_back(at(i));
     wordStart = ch == ' ';
     ++i;
   }
@@ -113,7 +111,7 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
 
 void OptionPass::Normalise(const FirstPassText& in, CanonicalText& out) {
   first_ = &in;
-  OptionReader r{in.upper, in.length};
+  OptionReader r{in.upper.data(), in.upper.size()};
   while (!r.AtEnd()) {
     const char ch = r.Take();
     const OptionLetter* row = FindOptionLetter(ch);
@@ -217,7 +215,7 @@ void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
   // the applying pass, taking pairs for as long as two letters stand in a
   // row, reads that option's completed letters as further pairs. So the pairs
   // must be ended by a blank or another non-letter.
-  PutPairs(in, out, kCanonicalSize);
+  PutPairs(in, out, SIZE_MAX);
 }
 
 void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
@@ -259,6 +257,15 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
     if (afterDot == 3 && ch != '/') break;
+    // The name's own text holds 81 characters: a longer one is refused,
+    // never cut into another name.
+    if (length + 1 >= sizeof ro.targetName) {
+      std::string whole;
+      for (std::size_t k = 0; AboveBlank(in.Peek(k)); ++k) whole.push_back(text.typed[in.pos + k]);
+      closeOpenTarget();
+      RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger als 81 Zeichen:",
+                 (std::string(ro.targetName, length) + whole).c_str());
+    }
     if (ch == '/') {
       afterDot = -1;
     } else if (afterDot >= 0) {
@@ -278,7 +285,7 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   if (Batch() && afterDot == 3 && AboveBlank(in.Peek())) {
     std::size_t rest = 0;
     while (AboveBlank(in.Peek(rest))) ++rest;
-    const std::string options(text.typed + in.pos, rest);
+    const std::string options(text.typed.data() + in.pos, rest);
     std::fprintf(stderr, "%s: Hinweis: Die Zieldatei ist \"", ProgramName());
     WriteEscaped(stderr, ro.targetName);
     std::fprintf(stderr, "\" (drei Zeichen nach dem Punkt); \"");
@@ -328,7 +335,7 @@ void OptionPass::NormaliseMessageKey(OptionReader& in, CanonicalText& out) {
     ro.explicitKey = true;
     form = KeyForm::kGiven;
   }
-  if (keyFormCount_ < kMaxOptionChars) keyForms_[keyFormCount_++] = form;
+  keyForms_.push_back(form);
 }
 
 // The applying pass fills the settings value with what the options name and
@@ -345,7 +352,7 @@ void OptionPass::Apply(const CanonicalText& canonical) {
   settings_.uhrPosition = mc.uhrPosition;
   std::memcpy(settings_.uhrPairs, mc.uhrPairs, sizeof mc.uhrPairs);
   settings_.uhrPairs[sizeof mc.uhrPairs] = '\0';
-  OptionReader r{canonical.text, canonical.length};
+  OptionReader r{canonical.text.data(), canonical.text.size()};
   while (!r.AtEnd()) {
     const OptionLetter* row = FindOptionLetter(r.Take());
     if (row != nullptr && row->apply != nullptr && Acts(*row)) (this->*row->apply)(r);
@@ -502,10 +509,10 @@ void OptionPass::ApplyMessageKey(OptionReader& in) {
   RunOptions& ro = run();
   // An "A" that the normalising pass did not read as an option (a letter
   // the plugboard pairs left over) follows what the earlier ones set.
-  const KeyForm form = keyFormNext_ < keyFormCount_ ? keyForms_[keyFormNext_++]
-                       : ro.sameLetterKeys          ? KeyForm::kSameLetters
-                       : ro.explicitKey             ? KeyForm::kGiven
-                                                    : KeyForm::kChosen;
+  const KeyForm form = keyFormNext_ < keyForms_.size() ? keyForms_[keyFormNext_++]
+                       : ro.sameLetterKeys             ? KeyForm::kSameLetters
+                       : ro.explicitKey                ? KeyForm::kGiven
+                                                       : KeyForm::kChosen;
   if (form == KeyForm::kSameLetters) {
     ro.targetCount = 26;
     ro.toTarget = true;
@@ -521,7 +528,6 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource so
   OptionPass pass{context, source, context.textCut};
   context.textCut = false;
   FirstPassText first;
-  static_assert(sizeof first.upper == kTextSize);
   pass.RunFirstPass(text != nullptr ? text : "", first);
   CanonicalText canonical;
   pass.Normalise(first, canonical);

@@ -528,12 +528,30 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "\"secret.dat\" (drei Zeichen nach dem Punkt); \"a\" wird als Optionen gelesen",
        {"secret.dat"}},
-      {"an option word that lost the source pattern",
+      // Option words have no length limit (the 81-character cut, which took
+      // the words after it, is gone): the -h after a long word acts.
+      {"an option word of 85 characters is read whole",
        {},
        "",
        "exec $T -" + std::string(85, 'X') + " -h",
-       1,
-       ""},
+       0,
+       "",
+       {},
+       [](const ScratchDir&, const ProgramResult& r) {
+         EXPECT_TRUE(Contains(r.out, "Reflektor")) << r.out;
+       }},
+      // Over 81 characters of option words: the same settings in another
+      // order give the same ciphertext (a cut would take other settings).
+      {"a long M4 setting with UKW-D and the Uhr is read whole",
+       {{"s.txt", kShort}},
+       "",
+       "$T -M4 -UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -WC456 -RABCD -GWXYZ -A1QWER -D "
+       "-S27ATBLDFGJHMNWOPQYRZVX -ZONE.EMA s.txt >/dev/null && "
+       "$T -S27ATBLDFGJHMNWOPQYRZVX -D -A1QWER -GWXYZ -RABCD -WC456 "
+       "-UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -M4 -ZTWO.EMA s.txt >/dev/null && cmp ONE.EMA TWO.EMA",
+       0,
+       "",
+       {"ONE.EMA", "TWO.EMA"}},
   };
 
   for (const Case& c : cases) {
