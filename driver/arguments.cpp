@@ -102,6 +102,12 @@ void TakeLongOption(CommandLine& line, LongOption option) {
     case LongOption::kPrintConfig:
       line.printConfig = true;
       break;
+    case LongOption::kNoClobber:
+      line.noClobber = true;
+      break;
+    case LongOption::kBackup:
+      line.backup = true;
+      break;
   }
 }
 
@@ -147,6 +153,13 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   }
   if (!line.commandOptions.empty() && line.commandOptions.back() == ' ')
     line.commandOptions.pop_back();
+  if (line.noClobber && line.backup) {
+    std::fprintf(stderr,
+                 "%s: --no-clobber und --backup schlie\xC3\x9F"
+                 "en einander aus\n",
+                 ProgramName());
+    EndProgram(2);
+  }
   // --help prints the help and nothing else on the line acts: no option
   // creates a file, no source is read.
   if (line.longHelp) {

@@ -19,6 +19,10 @@ struct CommandLine {
   bool longHelp = false;     // --help: the usage text and the POSIX additions
   bool quiet = false;        // --quiet: no header, report or per-file lines
   bool printConfig = false;  // --print-config: the built-in library as a file
+  // What a batch run does with a target that exists: refuse it before
+  // anything is written (--no-clobber), or keep it as NAME~ (--backup).
+  bool noClobber = false;
+  bool backup = false;
   // No source name and no terminal on standard input: it is the source.
   bool standardInputImplied = false;
   // The source names stay in the caller's argument vector, which outlives

@@ -274,6 +274,7 @@ void ProcessSource(BatchRun& run, std::uint32_t k) {
   }
   if (run.numbered || run.perSource) {
     if (run.numbered) NextNumberedName(options.targetName, run.digitPlace);
+    if (run.line.backup) KeepOldTarget(options.targetName);
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
     RememberWritten(run, options.targetFile, k);
@@ -394,7 +395,7 @@ int RunBatch(Session& session, Console& console, const CommandLine& line, Source
     options.toTarget = options.singleTarget = true;
   }
   run.quiet = line.quiet || run.filter;
-  CheckBeforeWriting(sources, run.numbered, run.perSource, options.targetCount);
+  CheckBeforeWriting(sources, run.numbered, run.perSource, options.targetCount, line.noClobber);
   if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))
     RememberWritten(run, options.targetFile, WrittenTargets::kCommonTarget);

@@ -32,8 +32,10 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
       // Listed before any option can create a file, so that a target that
       // is one of the sources is refused before it is emptied.
       ListSources(sources, line);
-      context.checkTarget = [&sources](const char* target) {
+      context.checkTarget = [&sources, &line](const char* target) {
         RefuseIfSource(sources, target, nullptr);
+        if (line.noClobber) RefuseExistingTarget(target);
+        if (line.backup) KeepOldTarget(target);
       };
     }
     context.longHelp = line.longHelp;

@@ -4,10 +4,12 @@
 #include "runtime/services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <set>
+#include <string>
 
 namespace tromlex {
 
@@ -100,7 +102,7 @@ bool OnlyLaterUnderItsOwnName(const SourceList& sources, FileId id, const char* 
 // (as in "X.TXT X.EMA"), writes the ciphertext the run exists to write, and
 // X.EMA is then passed over at its turn as a target of this run. Through a
 // link to another source it is refused like every other case.
-void CheckTargetsBesideSources(const SourceList& sources) {
+void CheckTargetsBesideSources(const SourceList& sources, bool noClobber) {
   std::set<FileId> passedOver;
   for (std::size_t k = 0; k < sources.byId.size(); ++k) {
     if (passedOver.count(sources.matches.Id(k)) != 0) continue;
@@ -112,6 +114,7 @@ void CheckTargetsBesideSources(const SourceList& sources) {
     FileId id{};
     if (!FileIdentity(target, id.device, id.inode)) continue;
     RefuseIfStandardOutput(target, id);
+    if (noClobber) RefuseExistingTarget(target);
     if (!IsSource(sources, id)) continue;
     if (IsEncipheredName(target) && OnlyLaterUnderItsOwnName(sources, id, target, k)) {
       passedOver.insert(id);
@@ -205,8 +208,23 @@ void RefuseIfSource(const SourceList& sources, const char* target, const char* f
   RefuseIfStandardOutput(target, id);
 }
 
+void RefuseExistingTarget(const char* target) {
+  if (!FileExists(target)) return;
+  std::fprintf(stderr, "%s: Die Zieldatei gibt es schon (--no-clobber): \"", ProgramName());
+  WriteEscaped(stderr, target);
+  std::fprintf(stderr, "\"\n");
+  EndProgram(1);
+}
+
+void KeepOldTarget(const char* target) {
+  if (!FileExists(target)) return;
+  const std::string kept = std::string(target) + "~";
+  if (std::rename(target, kept.c_str()) != 0)
+    FailOperation("Fehler beim Umbenennen", target, errno);
+}
+
 void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource,
-                        unsigned targetCount) {
+                        unsigned targetCount, bool noClobber) {
   if (numbered && targetCount > kMaxNumberedTargets) {
     char message[120];
     std::snprintf(message, sizeof message,
@@ -215,7 +233,7 @@ void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource
                   kMaxNumberedTargets, targetCount);
     Refuse(message);
   }
-  if (perSource) CheckTargetsBesideSources(sources);
+  if (perSource) CheckTargetsBesideSources(sources, noClobber);
   if (!numbered) return;
   // Numbered targets: the repetition uses the first file found only.
   for (const SourceName& source : sources.names) {
@@ -234,6 +252,7 @@ void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource
     for (unsigned k = 1; k <= targetCount; ++k) {
       NextNumberedName(target, digitPlace);
       RefuseIfSource(sources, target, nullptr);
+      if (noClobber) RefuseExistingTarget(target);
     }
     return;
   }

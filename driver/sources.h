@@ -57,7 +57,14 @@ void RefuseIfSource(const SourceList& sources, const char* target, const char* f
 // cannot be formed, a target that is one of the run's sources. The
 // directory search itself refuses found paths that do not fit; a common
 // target was checked when its option named it.
+// With noClobber a target that exists already is refused too (status 1).
 void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource,
-                        unsigned targetCount);
+                        unsigned targetCount, bool noClobber);
+
+// --no-clobber: stops the run (status 1) when target exists as a regular
+// file. --backup: renames an existing regular file target to target~
+// (replacing an older one), so that creating target empties nothing.
+void RefuseExistingTarget(const char* target);
+void KeepOldTarget(const char* target);
 
 }  // namespace tromlex

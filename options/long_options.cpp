@@ -15,6 +15,12 @@ constexpr LongOptionRow kLongOptions[] = {
     {.word = "--print-config",
      .option = LongOption::kPrintConfig,
      .help = " --print-config  die eingebaute Walzentabelle als Config-Datei"},
+    {.word = "--no-clobber",
+     .option = LongOption::kNoClobber,
+     .help = " --no-clobber keine vorhandene Zieldatei ersetzen (Status 1)"},
+    {.word = "--backup",
+     .option = LongOption::kBackup,
+     .help = " --backup     eine vorhandene Zieldatei als NAME~ behalten"},
 };
 
 }  // namespace

@@ -8,7 +8,14 @@
 
 namespace tromlex {
 
-enum class LongOption : unsigned char { kHelp, kQuiet, kVersion, kPrintConfig };
+enum class LongOption : unsigned char {
+  kHelp,
+  kQuiet,
+  kVersion,
+  kPrintConfig,
+  kNoClobber,
+  kBackup
+};
 
 struct LongOptionRow {
   const char* word;  // with its "--"

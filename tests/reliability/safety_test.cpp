@@ -528,6 +528,62 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "\"secret.dat\" (drei Zeichen nach dem Punkt); \"a\" wird als Optionen gelesen",
        {"secret.dat"}},
+      // A target that exists: replaced by default, refused with --no-clobber
+      // before anything is written, kept as NAME~ with --backup.
+      {"deciphering beside the original replaces it by default",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT"}},
+      {"--no-clobber refuses a target beside the source that exists",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --no-clobber -Z BRIEF.EMA",
+       1,
+       "Die Zieldatei gibt es schon (--no-clobber): \"BRIEF.TXT\""},
+      {"--no-clobber refuses a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber -ZOUT.EMA s.txt",
+       1,
+       "(--no-clobber): \"OUT.EMA\""},
+      {"--no-clobber refuses a numbered target that exists",
+       {{"x.txt", kShort}, {"x.002", "ZWEI\n"}},
+       "",
+       "exec $T --no-clobber -Z3 x.txt",
+       1,
+       "(--no-clobber): \"x.002\""},
+      {"--backup keeps the target that exists as NAME~",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --backup -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT", "BRIEF.TXT~"},
+       [](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("BRIEF.TXT~"), "Original\n");
+         EXPECT_EQ(d.Read("BRIEF.TXT"), "ORIGINAL\r\n");
+       }},
+      {"--backup keeps a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --backup -ZOUT.EMA s.txt >/dev/null",
+       0,
+       "",
+       {"OUT.EMA", "OUT.EMA~"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA~"), "ALT\n");
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"--no-clobber and --backup together",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber --backup -ZOUT.EMA s.txt",
+       2,
+       "schlie\xC3\x9F"
+       "en einander aus"},
       // Option words have no length limit (the 81-character cut, which took
       // the words after it, is gone): the -h after a long word acts.
       {"an option word of 85 characters is read whole",
