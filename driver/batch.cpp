@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tromlex {
@@ -79,6 +81,30 @@ class WrittenTargets {
   std::size_t sorted_ = 0;  // targets_ up to here are in order of identity
 };
 
+// The fast path's tables are large and mostly built as they are first met.
+// They lie in zeroed memory that the system hands out untouched (calloc of a
+// large block), so a run pays in memory for the parts it uses.
+class FastPathTables {
+ public:
+  FastPathTables() : raw_(std::calloc(1, kBytes)) {
+    if (raw_ == nullptr) throw std::bad_alloc();
+  }
+  ~FastPathTables() { std::free(raw_); }
+  FastPathTables(const FastPathTables&) = delete;
+  FastPathTables& operator=(const FastPathTables&) = delete;
+
+  FastPath& Get() {
+    void* at = raw_;
+    std::size_t space = kBytes;
+    return *std::launder(
+        static_cast<FastPath*>(std::align(alignof(FastPath), sizeof(FastPath), at, space)));
+  }
+
+ private:
+  static constexpr std::size_t kBytes = sizeof(FastPath) + alignof(FastPath);
+  void* raw_;
+};
+
 // Everything one batch run keeps between its files. It carries two buffers
 // of kFileBufferSize and the fast path's tables, so it lives on the heap.
 struct BatchRun {
@@ -103,9 +129,10 @@ struct BatchRun {
   TextFile sourceFile;
   // The trace-free tables of the text loop, rebuilt by itself when the
   // machine's settings change.
-  FastPath fastPath{};
-  // The cipher's place for the screen, and for a target that is not open.
-  char spare[kFileBufferSize] = {};
+  FastPathTables fastPath;
+  // The cipher's place for the screen, and for a target that is not open
+  // (written before it is read).
+  char spare[kFileBufferSize];
 };
 
 void WriteHeader(BatchRun& run) {
@@ -178,7 +205,7 @@ void EncipherSourceFast(BatchRun& run) {
       std::size_t take = options.toTarget ? room / 2 : room;
       if (take > n) take = n;
       const std::size_t length =
-          EncipherText(run.fastPath, session.machine, bytes, take, to, LineEndsOf(options));
+          EncipherText(run.fastPath.Get(), session.machine, bytes, take, to, LineEndsOf(options));
       if (!options.toTarget) {
         run.console.WriteRun(to, length);
       } else if (to != run.spare) {
