@@ -1,6 +1,7 @@
 #include "driver/arguments.h"
 
 #include "options/long_options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstdio>
@@ -24,21 +25,17 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 // The long options there are; any other "--word" was meant as one, and read
 // as one-letter options it would silently change the settings.
 [[noreturn]] void RefuseLongOption(const char* argument) {
-  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\" (die Optionen zeigt \"%s --help\")\n", ProgramName());
-  EndProgram(2);
+  ReportAndEnd(2, Msg::kOptionUnknown,
+               {MessageArgument::Name(argument), MessageArgument::Plain(ProgramName())});
 }
 
 // A long option spelt with one dash would be read as option letters
 // ("-version" sets the rings): it is refused with the long spelling.
 [[noreturn]] void RefuseOneDashLongOption(const char* argument) {
-  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\" (gemeint ist wohl \"-");
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\")\n");
-  EndProgram(2);
+  std::string meant(1, '-');
+  meant.append(argument);
+  ReportAndEnd(2, Msg::kOptionOneDash,
+               {MessageArgument::Name(argument), MessageArgument::Name(meant.c_str())});
 }
 
 // Whether "-word" is a long option with one of its dashes left out.
@@ -85,8 +82,8 @@ void JoinSourceNames(CommandLine& line) {
   line.sourcePattern[length] = '\0';
 }
 
-// What each long option sets.
-void TakeLongOption(CommandLine& line, LongOption option) {
+// What each long option sets; value is the text after "=", if any.
+void TakeLongOption(CommandLine& line, LongOption option, const char* argument, const char* value) {
   switch (option) {
     case LongOption::kHelp:
       line.interactive = false;
@@ -108,10 +105,44 @@ void TakeLongOption(CommandLine& line, LongOption option) {
     case LongOption::kBackup:
       line.backup = true;
       break;
+    case LongOption::kGroups:
+    case LongOption::kLine:
+    case LongOption::kPrepare:
+    case LongOption::kNewKey:
+      TakeOperatorOption(option, argument, value, line.tools);
+      // A key sheet is written whatever else the line asks for.
+      if (option == LongOption::kNewKey) line.interactive = false;
+      break;
+    case LongOption::kLanguage:
+      break;  // read by ChooseLanguage, before anything else
   }
 }
 
 }  // namespace
+
+void ChooseLanguage(int count, const char* const* arguments) {
+  SetLanguage(LanguageFromEnvironment());
+  const char* asked = nullptr;
+  for (int k = 1; k < count && std::strcmp(arguments[k], "--") != 0; ++k) {
+    const char* value = nullptr;
+    const LongOptionRow* row = FindLongOption(arguments[k], &value);
+    if (row != nullptr && row->option == LongOption::kLanguage)
+      asked = value != nullptr ? value : "";
+  }
+  if (asked == nullptr) return;
+  const int language = FindLanguage(asked);
+  // Only a bare code names a language here: "en", not a locale name.
+  if (language < 0 || std::strcmp(asked, kLanguageCodes[language]) != 0) {
+    std::string known;
+    for (const char* code : kLanguageCodes) {
+      if (!known.empty()) known += ", ";
+      known += code;
+    }
+    ReportAndEnd(2, Msg::kLanguageUnknown,
+                 {MessageArgument::Name(asked), MessageArgument::Plain(known.c_str())});
+  }
+  SetLanguage(language);
+}
 
 bool IsOptionWord(const char* argument) {
   if (argument[0] == '-') return true;
@@ -142,7 +173,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       const char* value = nullptr;
       const LongOptionRow* row = FindLongOption(argument, &value);
       if (row == nullptr) RefuseLongOption(argument);
-      TakeLongOption(line, row->option);
+      TakeLongOption(line, row->option, argument, value);
     } else if (argument[0] == '-' && IsLongOptionName(argument)) {
       RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
@@ -153,13 +184,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   }
   if (!line.commandOptions.empty() && line.commandOptions.back() == ' ')
     line.commandOptions.pop_back();
-  if (line.noClobber && line.backup) {
-    std::fprintf(stderr,
-                 "%s: --no-clobber und --backup schlie\xC3\x9F"
-                 "en einander aus\n",
-                 ProgramName());
-    EndProgram(2);
-  }
+  if (line.noClobber && line.backup) ReportAndEnd(2, Msg::kNoClobberWithBackup);
   // --help prints the help and nothing else on the line acts: no option
   // creates a file, no source is read.
   if (line.longHelp) {
@@ -171,8 +196,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText)
-      RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    if (std::strlen(name) > kMaxText) RefusePath(Msg::kSourceNameTooLong, name);
     ++line.sourceCount;
     line.interactive = false;
   }

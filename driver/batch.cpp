@@ -1,11 +1,13 @@
 #include "driver/batch.h"
 
 #include "driver/message_key.h"
+#include "driver/operator.h"
 #include "driver/target_names.h"
 #include "engine/fastpath.h"
 #include "engine/mechanism.h"
 #include "options/banner.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -81,6 +83,9 @@ class WrittenTargets {
   std::size_t sorted_ = 0;  // targets_ up to here are in order of identity
 };
 
+// The piece of source the operator's tools shape at a time.
+constexpr std::size_t kShapedPiece = 4 * 1024;
+
 // The fast path's tables are large and mostly built as they are first met.
 // They lie in zeroed memory that the system hands out untouched (calloc of a
 // large block), so a run pays in memory for the parts it uses.
@@ -133,6 +138,10 @@ struct BatchRun {
   // The cipher's place for the screen, and for a target that is not open
   // (written before it is read).
   char spare[kFileBufferSize];
+  // The operator's tools: the text as prepared, and its cipher, a piece at
+  // a time.
+  char prepared[Preparer::Room(kShapedPiece)];
+  char cipher[Preparer::Room(kShapedPiece)];
 };
 
 void WriteHeader(BatchRun& run) {
@@ -144,21 +153,21 @@ void WriteHeader(BatchRun& run) {
   console.WriteChar('\xBF');
   console.WriteLine();
   console.WriteChar('\xB3');
-  console.WriteString(kBanner.data(), static_cast<std::size_t>(n));
+  // The banner without its last blank fills the box.
+  std::string banner = BannerLine();
+  banner.pop_back();
+  console.WriteText(banner.c_str());
   console.WriteChar('\xB3');
   console.WriteLine();
   console.WriteChar('\xC0');
   console.WriteRepeated('\xC4', n);
   console.WriteChar('\xD9');
   console.WriteLine();
-  if (run.session.configRead) WriteTextLine(console, "Config-Datei gelesen.");
+  if (run.session.configRead) WriteMessageLine(console, Msg::kConfigRead);
   console.WriteLine();
   WriteSettingsReport(console, run.session.machine, run.session.run);
   console.WriteLine();
-  console.WriteString("Quelldatei   : <");
-  console.WriteName(run.line.sourcePattern);
-  console.WriteString(">");
-  console.WriteLine();
+  WriteMessageLine(console, Msg::kReportSource, {MessageArgument::Name(run.line.sourcePattern)});
   console.WriteLine();
 }
 
@@ -219,9 +228,64 @@ void EncipherSourceFast(BatchRun& run) {
   }
 }
 
+// The text shaped by the operator's tools: prepared by the operators' rules
+// and in groups, or either. The source's line ends are not written: the
+// groups make the lines, or a prepared text is one line.
+void EncipherShapedText(BatchRun& run) {
+  Session& session = run.session;
+  RunOptions& options = session.run;
+  constexpr std::size_t kPiece = kShapedPiece;
+  char* const prepared = run.prepared;
+  char* const cipher = run.cipher;
+  Preparer preparer(run.line.tools.prepare);
+  const bool prepare = run.line.tools.prepare != PrepareRules::kNone;
+  auto encipher = [&](const unsigned char* letters, std::size_t count) {
+    if (options.debug) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int ch =
+            letters[i] >= 'a' && letters[i] <= 'z' ? letters[i] - ('a' - 'A') : letters[i];
+        if (ch < 'A' || ch > 'Z') continue;
+        const Word out =
+            PressKey(session.machine, session.trace, LetterIndex(static_cast<char>(ch)));
+        EmitLetter(session, run.console, IndexLetter(out));
+      }
+      return;
+    }
+    const std::size_t length =
+        EncipherText(run.fastPath.Get(), session.machine, letters, count, cipher, LineEnds::kNone);
+    for (std::size_t i = 0; i < length; ++i) EmitLetter(session, run.console, cipher[i]);
+  };
+  const unsigned char* bytes = nullptr;
+  for (std::size_t n; (n = ReadSpan(run.sourceFile, bytes)) > 0;) {
+    while (n > 0) {
+      const std::size_t take = n < kPiece ? n : kPiece;
+      if (prepare) {
+        encipher(reinterpret_cast<const unsigned char*>(prepared),
+                 preparer.Feed(bytes, take, prepared));
+      } else {
+        encipher(bytes, take);
+      }
+      SkipRead(run.sourceFile, take);
+      bytes += take;
+      n -= take;
+      StopIfAsked(run);
+    }
+  }
+  if (prepare)
+    encipher(reinterpret_cast<const unsigned char*>(prepared), preparer.Finish(prepared));
+  // A target's last line gets its line end here; on the screen the line end
+  // written after each file is it.
+  if (options.groups.EndText() && options.toTarget && !options.debug)
+    WriteLineEnd(options.targetFile);
+}
+
 void EncipherSource(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
+  if (run.line.tools.ShapeText()) {
+    EncipherShapedText(run);
+    return;
+  }
   if (!options.debug) {
     EncipherSourceFast(run);
     return;
@@ -253,16 +317,10 @@ bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* targ
   if (!FileIdentity(target, id.device, id.inode)) return false;
   const std::uint32_t* earlier = run.written.Find(id);
   if (earlier == nullptr) return false;
-  std::fprintf(stderr, "%s: \"", ProgramName());
-  WriteEscaped(stderr, entry.path);
-  std::fprintf(stderr,
-               "\" wird \xC3\xBC"
-               "bersprungen: seine Zieldatei \"");
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\" ist schon aus \"");
-  WriteEscaped(stderr,
-               *earlier < run.sources.matches.Size() ? run.sources.matches.Path(*earlier) : "");
-  std::fprintf(stderr, "\" geschrieben\n");
+  Report(Msg::kBatchSharedTarget,
+         {MessageArgument::Name(entry.path), MessageArgument::Name(target),
+          MessageArgument::Name(
+              *earlier < run.sources.matches.Size() ? run.sources.matches.Path(*earlier) : "")});
   run.sharedTarget = true;
   return true;
 }
@@ -292,12 +350,11 @@ void ProcessSource(BatchRun& run, std::uint32_t k) {
   }
   AssignBuffer(run.sourceFile);
   if (!run.quiet) {
-    console.WriteString("Bearbeite ");
-    console.WriteName(entry.name);
+    WriteMessage(console, Msg::kBatchProcessing, {MessageArgument::Name(entry.name)});
   }
   if (options.debug && !options.toTarget) {
     if (!run.quiet) console.WriteLine();
-    console.WriteString("Taste... (# beendet)");
+    WriteMessage(console, Msg::kBatchKeyWait);
   }
   if (run.numbered || run.perSource) {
     if (run.numbered) NextNumberedName(options.targetName, run.digitPlace);
@@ -332,37 +389,22 @@ void ReportPassedOver(BatchRun& run, std::uint32_t k) {
   DirEntry entry;
   run.sources.matches.Get(k, entry);
   if (run.quiet) {
-    std::fprintf(stderr,
-                 "%s: \xC3\x9C"
-                 "bersprungen: \"",
-                 ProgramName());
-    WriteEscaped(stderr, entry.name);
-    std::fprintf(stderr, "\" (in diesem Lauf geschriebene Zieldatei)\n");
+    Report(Msg::kBatchPassedOver, {MessageArgument::Name(entry.name)});
     return;
   }
-  run.console.WriteString(
-      "\x9A"
-      "bersprungen: ");
-  run.console.WriteName(entry.name);
-  run.console.WriteString(" (in diesem Lauf geschriebene Zieldatei)");
-  run.console.WriteLine();
+  WriteMessageLine(run.console, Msg::kBatchPassedOver, {MessageArgument::Name(entry.name)});
 }
 
 void ReportNotFound(BatchRun& run, const char* name) {
   if (run.quiet) {
-    std::fprintf(stderr, "%s: Fehler: Quelldatei nicht gefunden: \"", ProgramName());
-    WriteEscaped(stderr, name);
-    std::fprintf(stderr, "\"\n");
+    Report(Msg::kSourceNotFoundName, {MessageArgument::Name(name)});
     return;
   }
   if (run.line.sourceCount <= 1) {
-    WriteTextLine(run.console, "Fehler: Quelldatei nicht gefunden.");
+    WriteMessageLine(run.console, Msg::kSourceNotFound);
     return;
   }
-  run.console.WriteString("Fehler: Quelldatei nicht gefunden: <");
-  run.console.WriteName(name);
-  run.console.WriteString(">");
-  run.console.WriteLine();
+  WriteMessageLine(run.console, Msg::kSourceNotFoundScreen, {MessageArgument::Name(name)});
 }
 
 }  // namespace
@@ -375,17 +417,23 @@ void WriteTraceToTarget(Session& session) {
 
 void EmitLetter(Session& session, Console& console, char letter) {
   RunOptions& options = session.run;
-  if (options.toTarget) {
-    if (!options.debug) {
+  if (!options.debug) {
+    const GroupBreak gap = options.groups.BeforeLetter();
+    if (options.toTarget) {
+      if (gap == GroupBreak::kBlank) WriteChar(options.targetFile, ' ');
+      if (gap == GroupBreak::kLineEnd) WriteLineEnd(options.targetFile);
       WriteChar(options.targetFile, letter);
     } else {
-      WriteTraceToTarget(session);
-      WriteLineEnd(options.targetFile);
+      if (gap == GroupBreak::kBlank) console.WriteChar(' ');
+      if (gap == GroupBreak::kLineEnd) console.WriteLine();
+      console.WriteChar(letter);
     }
     return;
   }
-  if (!options.debug) {
-    console.WriteChar(letter);
+  // Debug mode: the trace line in place of the letter, never in groups.
+  if (options.toTarget) {
+    WriteTraceToTarget(session);
+    WriteLineEnd(options.targetFile);
     return;
   }
   const std::size_t length = session.trace.length < 40 ? session.trace.length : 40;
@@ -402,15 +450,8 @@ int RunBatch(Session& session, Console& console, const CommandLine& line, Source
   run.numbered = options.toTarget && !options.singleTarget && options.targetCount > 0;
   run.perSource = options.toTarget && !options.singleTarget && options.targetCount == 0;
   if (sources.readsStandardInput) {
-    if (run.numbered && options.targetCount > 1)
-      Refuse(
-          "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: h\xC3\xB6"
-          "chstens eine "
-          "nummerierte Zieldatei.");
-    if (run.perSource)
-      Refuse(
-          "Die Standardeingabe hat keinen Namen f\xC3\xBCr eine Zieldatei daneben; "
-          "-Zname nennt eine.");
+    if (run.numbered && options.targetCount > 1) Refuse(Msg::kStdinNumbered);
+    if (run.perSource) Refuse(Msg::kStdinNoTargetName);
   }
   // A filter: the text of standard input alone onto standard output, in
   // the form of a target file with single line feeds.
@@ -422,6 +463,9 @@ int RunBatch(Session& session, Console& console, const CommandLine& line, Source
     options.toTarget = options.singleTarget = true;
   }
   run.quiet = line.quiet || run.filter;
+  // Nothing on standard output shows the settings: a drawn basic setting
+  // would be lost.
+  if (run.quiet && options.basicSettingDrawn) ReportDrawnBasicSetting(session.machine);
   CheckBeforeWriting(sources, run.numbered, run.perSource, options.targetCount, line.noClobber);
   if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))

@@ -40,6 +40,8 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     }
     context.longHelp = line.longHelp;
     StartSession(session, context, line.commandOptions.c_str());
+    session.run.groups.size = line.tools.groupSize;
+    session.run.groups.perLine = line.tools.groupsPerLine;
     if (session.run.interactive) return RunInteractive(session, console);
     return RunBatch(session, console, line, sources);
   } catch (const ProgramExit& exit) {

@@ -40,15 +40,13 @@ void RefuseWhatNoRunCanDo(SourceList& sources) {
   for (const SourceName& source : sources.names)
     if (IsStandardInput(source.name)) ++standardInputs;
   sources.readsStandardInput = standardInputs > 0;
-  if (standardInputs > 1)
-    Refuse(
-        "Die Standardeingabe l\xC3\xA4sst sich nur einmal lesen: \"-\" steht mehr als einmal da.");
+  if (standardInputs > 1) Refuse(Msg::kStdinTwice);
   // The screen output, or the header and the per-file lines, would be
   // written into a source while it is read ("tromlex x >> x" grows x for
   // ever).
   FileId out{};
   if (StandardOutputFileIdentity(out.device, out.inode) && IsSource(sources, out))
-    Refuse("Die Standardausgabe ist eine Quelldatei dieses Laufs.");
+    Refuse(Msg::kStdoutIsSource);
 }
 
 // Standard output that is a target under another name would get the header
@@ -59,29 +57,18 @@ void RefuseIfStandardOutput(const char* target, FileId id) {
   if (IsStandardOutputName(target) || !StandardOutputFileIdentity(out.device, out.inode) ||
       !(out == id))
     return;
-  std::fprintf(stderr, "%s: Die Standardausgabe ist eine Zieldatei dieses Laufs: \"",
-               ProgramName());
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\"\n");
-  EndProgram(2);
+  Refuse(Msg::kStdoutIsTarget, {MessageArgument::Name(target)});
 }
 
 [[noreturn]] void RefuseSourceAsTarget(const SourceList& sources, const char* target, FileId id,
                                        const char* from) {
   const auto same = WithId(sources, id);
   const char* source = same.first != same.second ? sources.matches.Path(*same.first) : nullptr;
-  if (from == nullptr || (source != nullptr && std::strcmp(from, source) == 0)) {
-    std::fprintf(stderr, "%s: Zieldatei und Quelldatei sind dieselbe Datei: \"", ProgramName());
-  } else {
-    std::fprintf(stderr, "%s: Die Zieldatei von \"", ProgramName());
-    WriteEscaped(stderr, from);
-    std::fprintf(stderr, "\" w\xC3\xA4re eine Quelldatei dieses Laufs: \"");
-  }
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\" (Quelle \"");
-  WriteEscaped(stderr, source != nullptr ? source : target);
-  std::fprintf(stderr, "\")\n");
-  EndProgram(2);
+  const auto sourcePath = MessageArgument::Name(source != nullptr ? source : target);
+  if (from == nullptr || (source != nullptr && std::strcmp(from, source) == 0))
+    Refuse(Msg::kTargetIsSource, {MessageArgument::Name(target), sourcePath});
+  Refuse(Msg::kTargetOfIsSource,
+         {MessageArgument::Name(from), MessageArgument::Name(target), sourcePath});
 }
 
 // Whether the file with this identity is a source only under the name
@@ -127,11 +114,7 @@ void CheckTargetsBesideSources(const SourceList& sources, bool noClobber) {
 // A further match of a pattern that was changed after the run began (or
 // whose stamp lies in the future) is passed over, and said so.
 void NoticeChangedSinceStart(const char* path) {
-  std::fprintf(stderr, "%s: Hinweis: \"", ProgramName());
-  WriteEscaped(stderr, path);
-  std::fprintf(stderr,
-               "\" wird \xC3\xBC"
-               "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert\n");
+  Report(Msg::kNoticeChangedSinceStart, {MessageArgument::Name(path)});
 }
 
 }  // namespace
@@ -188,17 +171,14 @@ bool IsSource(const SourceList& sources, FileId id) {
   return same.first != same.second;
 }
 
-void Refuse(const char* message) {
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), message);
-  EndProgram(2);
-}
+void Refuse(Msg message, MessageArguments arguments) { ReportAndEnd(2, message, arguments); }
 
 void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char* extension) {
   char name[kTextSize + 8] = {};
   std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
   std::memcpy(name, stemSource, length);
   std::memcpy(name + length, extension, std::strlen(extension));
-  RefusePath("Der Name der Zieldatei w\xC3\xA4re l\xC3\xA4nger als 81 Zeichen:", name);
+  RefusePath(Msg::kTargetNameTooLong, name);
 }
 
 void RefuseIfSource(const SourceList& sources, const char* target, const char* from) {
@@ -209,30 +189,20 @@ void RefuseIfSource(const SourceList& sources, const char* target, const char* f
 }
 
 void RefuseExistingTarget(const char* target) {
-  if (!FileExists(target)) return;
-  std::fprintf(stderr, "%s: Die Zieldatei gibt es schon (--no-clobber): \"", ProgramName());
-  WriteEscaped(stderr, target);
-  std::fprintf(stderr, "\"\n");
-  EndProgram(1);
+  if (FileExists(target)) ReportAndEnd(1, Msg::kTargetExists, {MessageArgument::Name(target)});
 }
 
 void KeepOldTarget(const char* target) {
   if (!FileExists(target)) return;
   const std::string kept = std::string(target) + "~";
-  if (std::rename(target, kept.c_str()) != 0)
-    FailOperation("Fehler beim Umbenennen", target, errno);
+  if (std::rename(target, kept.c_str()) != 0) FailOperation(Msg::kFileErrorRename, target, errno);
 }
 
 void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource,
                         unsigned targetCount, bool noClobber) {
-  if (numbered && targetCount > kMaxNumberedTargets) {
-    char message[120];
-    std::snprintf(message, sizeof message,
-                  "Es gehen h\xC3\xB6"
-                  "chstens %u nummerierte Zieldateien (.001 bis .999), nicht %u.",
-                  kMaxNumberedTargets, targetCount);
-    Refuse(message);
-  }
+  if (numbered && targetCount > kMaxNumberedTargets)
+    Refuse(Msg::kNumberedTooMany,
+           {MessageArgument::Number(kMaxNumberedTargets), MessageArgument::Number(targetCount)});
   if (perSource) CheckTargetsBesideSources(sources, noClobber);
   if (!numbered) return;
   // Numbered targets: the repetition uses the first file found only.
@@ -244,11 +214,7 @@ void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource
     std::size_t digitPlace = 0;
     if (!NumberedBaseName(name, dirLength, target, digitPlace))
       RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
-    if (HasWildcards(target))
-      RefusePath(
-          "Nummerierte Zieldateien entstehen aus dem Namen, wie er eingegeben wurde; "
-          "er darf kein * und kein ? enthalten:",
-          name);
+    if (HasWildcards(target)) RefusePath(Msg::kNumberedWildcards, name);
     for (unsigned k = 1; k <= targetCount; ++k) {
       NextNumberedName(target, digitPlace);
       RefuseIfSource(sources, target, nullptr);

@@ -4,6 +4,7 @@
 
 #include "driver/arguments.h"
 #include "runtime/directory.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ void ListSources(SourceList& sources, const CommandLine& line);
 bool IsSource(const SourceList& sources, FileId id);
 
 // A message on stderr and status 2.
-[[noreturn]] void Refuse(const char* message);
+[[noreturn]] void Refuse(Msg message, MessageArguments arguments = {});
 [[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
                                    const char* extension);
 // Stops the run before anything is written when target names one of the

@@ -767,14 +767,9 @@ std::size_t EncipherKeyByKey(MachineState& machine, const unsigned char* text, s
   return k;
 }
 
-bool UseVectorLoop(const FastPath& fast) {
 #if TROMLEX_VECTOR_LOOP
-  return !fast.scalarOnly && HasVectorUnit();
-#else
-  (void)fast;
-  return false;
+bool UseVectorLoop(const FastPath& fast) { return !fast.scalarOnly && HasVectorUnit(); }
 #endif
-}
 
 std::size_t EncipherCog(FastPath& fast, MachineState& machine, const unsigned char* text,
                         std::size_t count, char* out, LineEnds lineEnds) {

@@ -3,6 +3,7 @@
 #include "engine/machine_table.h"
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <cstring>
@@ -94,31 +95,31 @@ SettingsFault CheckOn(const MachineSettings& s, const MachineRecord& record) {
 const char* SettingsFaultText(SettingsFault fault) {
   switch (fault) {
     case SettingsFault::kNone:
-      return "Die Einstellungen sind gut";
+      return Text(Msg::kSettingsFaultNone);
     case SettingsFault::kUnknownMachine:
-      return "Diese Maschine gibt es nicht";
+      return Text(Msg::kSettingsFaultUnknownMachine);
     case SettingsFault::kNoSuchWheel:
-      return "Eine Walze dieser Nummer hat die Maschine nicht";
+      return Text(Msg::kSettingsFaultNoSuchWheel);
     case SettingsFault::kNoSuchGreekWheel:
-      return "Die Zusatzwalze ist B oder C";
+      return Text(Msg::kSettingsFaultNoSuchGreekWheel);
     case SettingsFault::kNoSuchReflector:
-      return "Diese Umkehrwalze hat die Maschine nicht";
+      return Text(Msg::kSettingsFaultNoSuchReflector);
     case SettingsFault::kNotALetter:
-      return "Ringstellung und Grundstellung sind Buchstaben von A bis Z";
+      return Text(Msg::kSettingsFaultNotALetter);
     case SettingsFault::kBadPlugs:
-      return "Steckerpaare: Buchstaben, jeder nur einmal, nie mit sich selbst";
+      return Text(Msg::kSettingsFaultBadPlugs);
     case SettingsFault::kNoPlugboard:
-      return "Die Maschine hat kein Steckerbrett";
+      return Text(Msg::kSettingsFaultNoPlugboard);
     case SettingsFault::kBadUkwDPairs:
-      return "UKW-D: Buchstabenpaare in einer Schreibweise, jeder nur einmal, ohne das feste Paar";
+      return Text(Msg::kSettingsFaultBadUkwDPairs);
     case SettingsFault::kNoUhr:
-      return "Die Maschine nimmt keine Uhr";
+      return Text(Msg::kSettingsFaultNoUhr);
     case SettingsFault::kBadUhr:
-      return "Uhr: Stellung 00 bis 39 und bis zu zehn Paare, jeder Buchstabe nur einmal";
+      return Text(Msg::kSettingsFaultBadUhr);
     case SettingsFault::kUhrAndPlugs:
-      return "Die Uhr nimmt den Platz der Steckerkabel ein";
+      return Text(Msg::kSettingsFaultUhrAndPlugs);
   }
-  return "Unbekannter Fehler in den Einstellungen";
+  return Text(Msg::kSettingsFaultUnknown);
 }
 
 MachineSettings DefaultSettings(char machine) {

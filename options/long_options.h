@@ -4,6 +4,8 @@
 // with "--" that no row names is refused there.
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <span>
 
 namespace tromlex {
@@ -14,7 +16,13 @@ enum class LongOption : unsigned char {
   kVersion,
   kPrintConfig,
   kNoClobber,
-  kBackup
+  kBackup,
+  // The operator's tools (driver/operator.h).
+  kGroups,
+  kLine,
+  kPrepare,
+  kNewKey,
+  kLanguage,
 };
 
 struct LongOptionRow {
@@ -22,8 +30,10 @@ struct LongOptionRow {
   LongOption option;
   // Takes a value as "word=value"; without, the word must stand alone.
   bool takesValue = false;
-  // Its lines in the POSIX additions, "\n" between two; nullptr: not listed.
-  const char* help = nullptr;
+  // Its lines in the POSIX additions (from the message catalogue), when
+  // listed.
+  bool listed = false;
+  Msg help{};
 };
 
 // Every long option, in the order --help lists them.

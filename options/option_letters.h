@@ -6,8 +6,10 @@
 
 #include "engine/machine_table.h"
 #include "runtime/console.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 namespace tromlex {
@@ -33,8 +35,9 @@ class UsageWriter {
  public:
   UsageWriter(Console& console, bool interactive) : console_(console), interactive_(interactive) {}
   bool Interactive() const { return interactive_; }
-  // A whole line.
+  // A whole line, UTF-8.
   void Line(const char* text);
+  void Line(Msg text) { Line(Text(text)); }
   // Begins a line to be written in parts.
   Console& Begin();
   // Ends the text: the last line stays open in the interactive form.
@@ -66,8 +69,8 @@ struct OptionLetter {
   void (OptionPass::*apply)(OptionReader& in) = nullptr;
   // Where the usage text lists the letter, and its line there.
   ModeSet listed = kBothModes;
-  const char* usage = nullptr;
-  const char* batchUsage = nullptr;  // the batch form's line, where it differs
+  Msg usage{};
+  std::optional<Msg> batchUsage = std::nullopt;  // the batch form's line, where it differs
   FurtherUsage furtherUsage = nullptr;
 };
 
@@ -77,13 +80,13 @@ std::span<const OptionLetter> OptionLetters();
 const OptionLetter* FindOptionLetter(char ch);
 
 // The line a letter has in the usage text of a mode.
-inline const char* UsageLine(const OptionLetter& row, bool interactive) {
-  return !interactive && row.batchUsage != nullptr ? row.batchUsage : row.usage;
+inline Msg UsageLine(const OptionLetter& row, bool interactive) {
+  return !interactive && row.batchUsage ? *row.batchUsage : row.usage;
 }
 
 // The option lines of the fixed usage text of models D, M3 and M4, in the
-// form of the mode (the interactive form begins with an empty line).
-std::span<const char* const> SpecifiedOptionLines(bool interactive);
+// form of the mode (the interactive form writes an empty line before them).
+std::span<const Msg> SpecifiedOptionLines(bool interactive);
 
 // The lines of the further machines' usage text that depend on the machine
 // (usage.cpp).

@@ -6,6 +6,7 @@
 #include "engine/ukw_d.h"
 #include "options/option_pass.h"
 #include "runtime/directory.h"
+#include "runtime/messages.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
@@ -26,7 +27,7 @@ void KeyboardNameToUtf8(char (&name)[kTextSize], BeforeRefusal beforeRefusal) {
   char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
   if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
     beforeRefusal();
-    RefusePath("Der Name der Zieldatei ist in UTF-8 l\xC3\xA4nger als 81 Bytes:", utf8);
+    RefusePath(Msg::kTargetNameUtf8TooLong, utf8);
   }
   std::memcpy(name, utf8, std::strlen(utf8) + 1);
 }
@@ -180,6 +181,7 @@ void OptionPass::NormaliseLetters(OptionReader& in, CanonicalText& out) {
 
 // "G+" draws the letters; the "+" stays in the text and means nothing more.
 void OptionPass::NormaliseBasicSetting(OptionReader& in, CanonicalText& out) {
+  run().basicSettingDrawn = in.Peek() == '+';
   if (in.Peek() == '+') {
     NormaliseRandomLetters(out);
   } else {
@@ -243,6 +245,7 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   }
   if (ro.targetCount != 0) {
     closeOpenTarget();
+    ro.groups.Restart();
     out.Put('Z');
     return;
   }
@@ -263,8 +266,7 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
       std::string whole;
       for (std::size_t k = 0; AboveBlank(in.Peek(k)); ++k) whole.push_back(text.typed[in.pos + k]);
       closeOpenTarget();
-      RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger als 81 Zeichen:",
-                 (std::string(ro.targetName, length) + whole).c_str());
+      RefusePath(Msg::kTargetNameTooLong, (std::string(ro.targetName, length) + whole).c_str());
     }
     if (ch == '/') {
       afterDot = -1;
@@ -286,18 +288,15 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
     std::size_t rest = 0;
     while (AboveBlank(in.Peek(rest))) ++rest;
     const std::string options(text.typed.data() + in.pos, rest);
-    std::fprintf(stderr, "%s: Hinweis: Die Zieldatei ist \"", ProgramName());
-    WriteEscaped(stderr, ro.targetName);
-    std::fprintf(stderr, "\" (drei Zeichen nach dem Punkt); \"");
-    WriteEscaped(stderr, options.c_str());
-    std::fprintf(stderr, "\" wird als Optionen gelesen\n");
+    Report(Msg::kNoticeTargetNameCut,
+           {MessageArgument::Name(ro.targetName), MessageArgument::Name(options.c_str())});
   }
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
   if (length > 0 && textCut_ && in.AtEnd()) {
     closeOpenTarget();
-    RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
+    RefusePath(Msg::kTargetNameOverOptions, ro.targetName);
   }
   // The target that is open already (a setting line typed again to change
   // the plugs names it once more) is written on: creating it anew would
@@ -310,6 +309,8 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
     return;
   }
   closeOpenTarget();
+  // A new target (or none) starts its groups afresh.
+  ro.groups.Restart();
   if (length > 0) {
     if (Batch() && context_.checkTarget != nullptr) context_.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);

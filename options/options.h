@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/mechanism.h"
+#include "options/groups.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 
@@ -29,6 +30,11 @@ struct RunOptions {
   bool statusShown = false;
   bool wiringShown = false;
   std::uint16_t firstWheelColumn = 31;
+  // The basic setting in force was drawn by G+ (no G with letters after it).
+  bool basicSettingDrawn = false;
+  // Output in groups (the long options --groups and --line): batch mode's
+  // every output, the interactive machine's target file.
+  LetterGroups groups;
 };
 
 struct RedrawSet {

@@ -1,67 +1,105 @@
-// The help text. Its bytes are code page 437: the umlauts, the sharp s and
-// the box characters around the wheel windows are written as escapes.
+// The help text, from the message catalogue.
 #include "engine/machine_table.h"
 #include "options/long_options.h"
 #include "options/option_letters.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tromlex {
 
 namespace {
 
-const char* const kPicture[] = {
-    "            Reflektor  Rotor3 Rotor2 Rotor1  Stator ",
-    "                -         -      -      -       -  ",
-    "                C     |   C      C      C      <C  ",
-    " Tromlex        B     |   B      B      B      <B  ",
-    "                      v  \xDA\xC4\xBF    \xDA\xC4\xBF    \xDA\xC4\xBF         ",
-    "                A         A      A      A      <A  ",
-    "                         \xC0\xC4\xD9    \xC0\xC4\xD9    \xC0\xC4\xD9         ",
-    "                Z         Z      Z      Z      <Z  ",
-    "                -         -      -      -       -  ",
-};
+constexpr unsigned kHelpWindowColumns = 60;
+// The width of the lines the POSIX additions write.
+constexpr std::size_t kAdditionsColumns = 72;
 
-const char* const kSyntax = "Gebrauch:  Tromlex {(-|/)Option} [Quelldatei]";
-const char* const kHeading = "Optionen:";
+// The help window shows the interactive lines in 60 columns; the batch
+// lines and the POSIX additions are held to 72.
+static_assert(MaxColumns(Msg::kUsagePicture) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageHeading) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageFurtherHeading) + 12 <= kHelpWindowColumns);
+static_assert(MaxColumns(Msg::kUsageG) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageM) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageR) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageS) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageSUhr) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageU) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageV) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageW) <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageZInteractive) <= kHelpWindowColumns);
+// The model line goes on in rows under its letters; the reflector line ends
+// in up to six letters with their "/"s and "D{pq}", the wheel line in up to
+// eight digits with their "/"s.
+static_assert(MaxColumns(Msg::kUsageMStart) + 8 <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageUStart) + MaxColumns(Msg::kUsageUSettable) <=
+                  kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageUStart) + 12 + 5 <= kHelpWindowColumns &&
+              MaxColumns(Msg::kUsageWStart) + 15 <= kHelpWindowColumns);
+static_assert(MaxColumns(Msg::kUsageSyntax) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageA) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageD) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageH) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageZBatch) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsagePosix) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongQuiet) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongVersion) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongPrintConfig) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongGroups) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongLine) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongPrepare) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongNewKey) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageLongLanguage) + 3 * kLanguageCount <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageFurtherMachines) <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageUkwDMachines) + 20 <= kAdditionsColumns &&
+              MaxColumns(Msg::kUsageUhrMachines) + 12 <= kAdditionsColumns);
 
 // The usage text of models D, M3 and M4, its option lines as they are
 // fixed; the rows of the option table carry the same lines.
-const char* const kSpecifiedBatchOptions[] = {
-    " Av[=|[a]bcd] Auto-Schl\x81\xE1ler  v::=1/2  a,b,c,d::=A/.../Z",
-    " D            Debug-Modus",
-    " G(+|[a]bcd)  Grundstellung   a,b,c,d::=A/.../Z",
-    " H            Hilfe",
-    " Mm           Modell          m::=D/3/4",
-    " R[a]bcd      Ringstellung    a,b,c,d::=A/.../Z",
-    " S[*]{pq}     Steckerbrett    p,q::=A/.../Z",
-    " Uu           Umkehrwalze     u::=0/B/C",
-    " W[w]xyz      Walzenlage      w::=B/C  x,y,z::=1/.../8",
-    " Z[d|z]       Zieldatei       d::=<Dateiname>  z::=<Anzahl>",
+constexpr Msg kSpecifiedBatchOptions[] = {
+    Msg::kUsageA, Msg::kUsageD, Msg::kUsageG, Msg::kUsageH, Msg::kUsageM,
+    Msg::kUsageR, Msg::kUsageS, Msg::kUsageU, Msg::kUsageW, Msg::kUsageZBatch,
 };
-const char* const kSpecifiedInteractiveOptions[] = {
-    "",
-    " G(+|[a]bcd)  Grundstellung   a,b,c,d::=A/.../Z",
-    " Mm           Modell          m::=D/3/4",
-    " R[a]bcd      Ringstellung    a,b,c,d::=A/.../Z",
-    " S[*]{pq}     Steckerbrett    p,q::=A/.../Z",
-    " Uu           Umkehrwalze     u::=0/B/C",
-    " Vt           Verz\x94gerung     t::=0/.../65535 (Def.: 500ms)",
-    " W[w]xyz      Walzenlage      w::=B/C  x,y,z::=1/.../8",
-    " Z[d]         Zieldatei       d::=<Dateiname>",
+constexpr Msg kSpecifiedInteractiveOptions[] = {
+    Msg::kUsageG, Msg::kUsageM, Msg::kUsageR, Msg::kUsageS,
+    Msg::kUsageU, Msg::kUsageV, Msg::kUsageW, Msg::kUsageZInteractive,
 };
+
+// The characters of a UTF-8 text: its columns on the screen.
+std::size_t Columns(const char* text) {
+  std::size_t n = 0;
+  for (const char* p = text; *p != '\0'; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  return n;
+}
+
+// The machine's name in the current language: a few have one of their own.
+const char* MachineName(const MachineRecord& record) {
+  switch (record.modelChar) {
+    case 'D':
+      return Text(Msg::kMachineModelD);
+    case 'S':
+      return Text(Msg::kMachineSwissK);
+    case 'R':
+      return Text(Msg::kMachineRailway);
+    case 'N':
+      return Text(Msg::kMachineNorway);
+    default:
+      return record.name;
+  }
+}
 
 void WritePicture(Console& console) {
   console.WriteLine();
-  for (const char* line : kPicture) WriteTextLine(console, line);
+  WriteMessageLine(console, Msg::kUsagePicture);
   console.WriteLine();
-  WriteTextLine(console, kSyntax);
+  WriteMessageLine(console, Msg::kUsageSyntax);
   console.WriteLine();
 }
 
@@ -70,10 +108,8 @@ void WritePicture(Console& console) {
 void ShowFurtherOptions(Console& console, bool interactive, const MachineState& machine) {
   const MachineRecord& record = RecordOf(machine);
   UsageWriter out(console, interactive);
-  Console& heading = out.Begin();
-  heading.WriteString("Optionen f\x81r ");
-  heading.WriteString(record.name);
-  heading.WriteChar(':');
+  WriteMessage(out.Begin(), Msg::kUsageFurtherHeading,
+               {MessageArgument::Plain(MachineName(record))});
   for (const OptionLetter& row : OptionLetters()) {
     if ((row.listed & ModeOf(interactive)) == 0) continue;
     if (row.furtherUsage != nullptr) {
@@ -95,13 +131,9 @@ int MechanismRank(const MachineRecord& record) {
   return record.reflectorPlace == ReflectorPlace::kFixed ? 1 : 2;
 }
 
-constexpr int kHelpWindowColumns = 60;
-// The width of the lines the POSIX additions write.
-constexpr std::size_t kAdditionsColumns = 72;
-
 }  // namespace
 
-void UsageWriter::Line(const char* text) { Begin().WriteString(text); }
+void UsageWriter::Line(const char* text) { Begin().WriteText(text); }
 
 Console& UsageWriter::Begin() {
   if (lineOpen_) console_.WriteLine();
@@ -117,8 +149,8 @@ void UsageWriter::Finish() {
 // Every model character, in two rows or more, so that the line fits the help
 // window's 60 columns; the cog machines begin a row of their own.
 void WriteFurtherModelLines(UsageWriter& out, const MachineRecord&) {
-  const char* const start = " Mm           Modell          m::=";
-  const int indent = static_cast<int>(std::strlen(start));
+  const char* const start = Text(Msg::kUsageMStart);
+  const int indent = static_cast<int>(Columns(start));
   std::vector<const MachineRecord*> ordered;
   for (const MachineRecord& record : MachineTable()) ordered.push_back(&record);
   const std::size_t count = ordered.size();
@@ -127,12 +159,12 @@ void WriteFurtherModelLines(UsageWriter& out, const MachineRecord&) {
                      return MechanismRank(*a) < MechanismRank(*b);
                    });
   Console& console = out.Begin();
-  console.WriteString(start);
+  console.WriteText(start);
   int column = indent;
   for (std::size_t k = 0; k < count; ++k) {
     const bool cogStarts =
         MechanismRank(*ordered[k]) == 4 && k > 0 && MechanismRank(*ordered[k - 1]) != 4;
-    if (cogStarts || column + 2 > kHelpWindowColumns) {
+    if (cogStarts || column + 2 > static_cast<int>(kHelpWindowColumns)) {
       out.Begin();
       for (int c = 0; c < indent; ++c) console.WriteChar(' ');
       column = indent;
@@ -148,22 +180,22 @@ void WriteFurtherModelLines(UsageWriter& out, const MachineRecord&) {
 
 void WriteFurtherPlugboardLine(UsageWriter& out, const MachineRecord& record) {
   if (record.uhr) {
-    out.Line(" S[*][nn]{pq} Steckerbrett    p,q::=A/.../Z  nn::=Uhr 00-39");
+    out.Line(Msg::kUsageSUhr);
   } else if (record.plugboard) {
     out.Line(FindOptionLetter('S')->usage);
   }
 }
 
 void WriteFurtherReflectorLine(UsageWriter& out, const MachineRecord& record) {
+  Console& console = out.Begin();
+  WriteMessage(console, Msg::kUsageUStart);
   if (record.ukwDOnly) {
-    out.Line(" Uu           Umkehrwalze     u::=D{pq}");
+    console.WriteString("D{pq}");
   } else if (record.reflectorPlace != ReflectorPlace::kFixed) {
-    out.Line(" Uu           Umkehrwalze     u::=0  Stellung: a in G und R");
+    WriteMessage(console, Msg::kUsageUSettable);
   } else if (record.reflectorLetters[0] == '\0') {
-    out.Line(" Uu           Umkehrwalze     u::=0");
+    console.WriteChar('0');
   } else {
-    Console& console = out.Begin();
-    console.WriteString(" Uu           Umkehrwalze     u::=");
     for (const char* r = record.reflectorLetters; *r != '\0'; ++r) {
       console.WriteChar(*r);
       if (r[1] != '\0' || record.ukwD) console.WriteChar('/');
@@ -175,7 +207,7 @@ void WriteFurtherReflectorLine(UsageWriter& out, const MachineRecord& record) {
 // The wheels by their numbers: 1/.../5 when they run on from 1, else each.
 void WriteFurtherWheelLine(UsageWriter& out, const MachineRecord& record) {
   Console& console = out.Begin();
-  console.WriteString(" Wxyz         Walzenlage      x,y,z::=");
+  WriteMessage(console, Msg::kUsageWStart);
   int last = 0;
   bool gap = false;
   for (int d = 1; d <= 8; ++d) {
@@ -206,46 +238,39 @@ void ShowUsage(Console& console, bool interactive, const MachineState& machine) 
 
 void ShowUsage(Console& console, bool interactive) {
   WritePicture(console);
-  WriteTextLine(console, kHeading);
+  WriteMessageLine(console, Msg::kUsageHeading);
   UsageWriter out(console, interactive);
-  for (const char* line : SpecifiedOptionLines(interactive)) out.Line(line);
+  if (interactive) out.Line("");
+  for (Msg line : SpecifiedOptionLines(interactive)) out.Line(line);
   out.Finish();
 }
 
-std::span<const char* const> SpecifiedOptionLines(bool interactive) {
+std::span<const Msg> SpecifiedOptionLines(bool interactive) {
   if (interactive) return kSpecifiedInteractiveOptions;
   return kSpecifiedBatchOptions;
 }
 
 // What the program adds to the usage text on POSIX, in its style.
 void ShowPosixAdditions(Console& console) {
-  for (const char* line : {
-           "",
-           "Zus\x84tzlich:",
-           " -            Quelldatei ist die Standardeingabe; ohne Quelldatei auch,",
-           "              wenn die Eingabe kein Terminal ist. Ohne Z geht nur der",
-           "              chiffrierte Text auf die Standardausgabe.",
-           " --           Ende der Optionen, danach nur Quelldateien",
-       })
-    WriteTextLine(console, line);
+  WriteMessageLine(console, Msg::kUsagePosix);
+  std::string languages;
+  for (const char* code : kLanguageCodes) {
+    if (!languages.empty()) languages += '/';
+    languages += code;
+  }
   for (const LongOptionRow& row : LongOptions()) {
-    for (const char* line = row.help; line != nullptr && *line != '\0';) {
-      const char* end = std::strchr(line, '\n');
-      const std::size_t length =
-          end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
-      for (std::size_t k = 0; k < length; ++k) console.WriteChar(line[k]);
-      console.WriteLine();
-      line = end != nullptr ? end + 1 : line + length;
-    }
+    if (row.listed)
+      WriteMessageLine(console, row.help, {MessageArgument::Plain(languages.c_str())});
   }
   console.WriteLine();
-  WriteTextLine(console, "Weitere Maschinen (-Mm -h zeigt die Optionen der Maschine m):");
+  WriteMessageLine(console, Msg::kUsageFurtherMachines);
   // The machines beyond those of the fixed usage text, as many to a line as
   // fit.
   std::size_t column = 0;
   for (const MachineRecord& record : MachineTable()) {
     if (record.fixedUsage) continue;
-    const std::size_t width = 4 + std::strlen(record.name);
+    const char* name = MachineName(record);
+    const std::size_t width = 4 + Columns(name);
     if (column > 0 && column + 1 + width > kAdditionsColumns) {
       console.WriteLine();
       column = 0;
@@ -253,19 +278,20 @@ void ShowPosixAdditions(Console& console) {
     console.WriteString(column == 0 ? " M" : "  M");
     console.WriteChar(record.modelChar);
     console.WriteChar(' ');
-    console.WriteString(record.name);
+    console.WriteText(name);
     column += column == 0 ? width : width + 1;
   }
   if (column > 0) console.WriteLine();
   // The machines that take each of the two parts; a list too long for its
   // line goes on under the text.
-  auto names = [&](const char* start, bool (*takes)(const MachineRecord&)) {
-    console.WriteString(start);
-    std::size_t at = std::strlen(start);
+  auto names = [&](Msg start, bool (*takes)(const MachineRecord&)) {
+    WriteMessage(console, start);
+    std::size_t at = Columns(Text(start));
     const char* separator = " (";
     for (const MachineRecord& record : MachineTable()) {
       if (!takes(record)) continue;
-      const std::size_t name = std::strlen(record.name);
+      const char* machine = MachineName(record);
+      const std::size_t name = Columns(machine);
       if (at + std::strlen(separator) + name + 1 > kAdditionsColumns) {
         console.WriteString(separator[0] == ' ' ? " (" : ",");
         console.WriteLine();
@@ -275,15 +301,14 @@ void ShowPosixAdditions(Console& console) {
         console.WriteString(separator);
         at += std::strlen(separator);
       }
-      console.WriteString(record.name);
+      console.WriteText(machine);
       at += name;
       separator = ", ";
     }
     WriteTextLine(console, ")");
   };
-  names(" UD{pq}       UKW-D", [](const MachineRecord& r) { return r.ukwD || r.ukwDOnly; });
-  names(" Snn{pq}      Enigma-Uhr in Stellung nn, zehn Paare",
-        [](const MachineRecord& r) { return r.uhr; });
+  names(Msg::kUsageUkwDMachines, [](const MachineRecord& r) { return r.ukwD || r.ukwDOnly; });
+  names(Msg::kUsageUhrMachines, [](const MachineRecord& r) { return r.uhr; });
 }
 
 }  // namespace tromlex

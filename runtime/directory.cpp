@@ -60,8 +60,8 @@ void MatchList::Add(const char* directory, std::size_t directoryLength, const ch
   const std::size_t length = directoryLength + std::strlen(name) + 1;
   // A path never reaches a block's size (the system takes 4096 bytes), and
   // the places are 32-bit: what does not fit is refused, never mixed up.
-  if (length > kBlockSize) FailOperation("Fehler beim Suchen", name, ENAMETOOLONG);
-  if (blocks_.size() >= UINT32_MAX / kBlockSize) FailOperation("Fehler beim Suchen", name, ENOMEM);
+  if (length > kBlockSize) FailOperation(Msg::kFileErrorSearch, name, ENAMETOOLONG);
+  if (blocks_.size() >= UINT32_MAX / kBlockSize) FailOperation(Msg::kFileErrorSearch, name, ENOMEM);
   if (kBlockSize - blockFill_ < length) {
     blocks_.push_back(std::make_unique<char[]>(kBlockSize));
     blockFill_ = 0;
@@ -113,7 +113,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     if (mayBeClosed) return 0;
-    FailOperation("Fehler beim Suchen", directory.c_str(), errno);
+    FailOperation(Msg::kFileErrorSearch, directory.c_str(), errno);
   }
   std::string full = directory + "/";
   const std::size_t fullLength = full.size();
@@ -124,7 +124,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
       const int error = errno;
       if (error == 0) break;
       ::closedir(dir);
-      FailOperation("Fehler beim Suchen", directory.c_str(), error);
+      FailOperation(Msg::kFileErrorSearch, directory.c_str(), error);
     }
     if ((d->d_name[0] == '.' && !typed) || !MatchesWildcard(namePattern, d->d_name)) continue;
     struct stat st {};
@@ -141,8 +141,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
   // Every path is checked before the first is handed out, so a run never
   // stops halfway through its files because of a long name.
   for (std::size_t k = first; k < into.Size(); ++k)
-    if (std::strlen(into.Path(k)) >= kTextSize)
-      RefusePath("Der Pfad ist länger als 81 Zeichen:", into.Path(k));
+    if (std::strlen(into.Path(k)) >= kTextSize) RefusePath(Msg::kPathTooLong, into.Path(k));
   return into.Size() - first;
 }
 
@@ -179,7 +178,7 @@ const std::vector<std::string>* SpellingCache::Spellings(const std::string& dire
         if (d == nullptr) {
           const int error = errno;
           ::closedir(dir);
-          if (error != 0) FailOperation("Fehler beim Suchen", directory.c_str(), error);
+          if (error != 0) FailOperation(Msg::kFileErrorSearch, directory.c_str(), error);
           break;
         }
         names[UpperName(d->d_name)].push_back(d->d_name);
@@ -212,7 +211,7 @@ bool FindSpelling(const char* name, const char* base, MatchList& into, SpellingC
     const std::string path = directory + candidate;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (path.size() >= kTextSize) RefusePath("Der Pfad ist länger als 81 Zeichen:", path.c_str());
+    if (path.size() >= kTextSize) RefusePath(Msg::kPathTooLong, path.c_str());
     AddFound(into, name, directory.size(), candidate.c_str(), st);
     return true;
   }
@@ -236,7 +235,7 @@ bool FindNamed(const char* name, MatchList& into, SpellingCache* cache) {
   }
   // A directory on the way that may not be searched hides the name from
   // every lookup: that is a failed search, not a missing file.
-  if (!there && errno == EACCES) FailOperation("Fehler beim Suchen", name, EACCES);
+  if (!there && errno == EACCES) FailOperation(Msg::kFileErrorSearch, name, EACCES);
   // Another spelling of the name: the directory is listed only now, and
   // where it may not be listed the name is simply not there. The first
   // spelling in name order is the one taken.

@@ -1,5 +1,6 @@
 #include "runtime/file.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cerrno>
@@ -15,12 +16,10 @@
 
 namespace tromlex {
 
-void FailOperation(const char* operation, const char* name, int error) {
-  RunExitHook();
-  std::fprintf(stderr, "%s: %s \"", ProgramName(), operation);
-  WriteEscaped(stderr, name);
-  std::fprintf(stderr, "\": %s (errno %d)\n", std::strerror(error), error);
-  EndProgram(1);
+void FailOperation(Msg operation, const char* name, int error) {
+  ReportAndEnd(1, operation,
+               {MessageArgument::Name(name), MessageArgument::Plain(std::strerror(error)),
+                MessageArgument::Number(error)});
 }
 
 namespace {
@@ -36,7 +35,7 @@ void StopIfSignalled() {
 
 // The descriptor is given up first so that the cleanup on the way out (which
 // may close this file again) finds nothing left to fail on.
-[[noreturn]] void FailFile(TextFile& file, const char* operation, int error) {
+[[noreturn]] void FailFile(TextFile& file, Msg operation, int error) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.bufferFill = 0;
@@ -70,7 +69,7 @@ int OpenRetrying(const char* name, int flags) {
 
 // fallbackFlags, when not 0, are tried once more where flags were refused
 // for want of permission.
-void OpenAs(TextFile& file, const char* name, int flags, bool writing, const char* operation,
+void OpenAs(TextFile& file, const char* name, int flags, bool writing, Msg operation,
             int fallbackFlags = 0) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
@@ -123,9 +122,9 @@ void Flush(TextFile& file) {
         if (PendingStopSignal() == 0) SetPendingStopSignal(SIGPIPE);
         break;
       }
-      FailFile(file, "Fehler beim Schreiben", error);
+      FailFile(file, Msg::kFileErrorWrite, error);
     }
-    if (n == 0) FailFile(file, "Fehler beim Schreiben", EIO);
+    if (n == 0) FailFile(file, Msg::kFileErrorWrite, EIO);
     done += static_cast<std::size_t>(n);
   }
   file.filePos += static_cast<std::int64_t>(file.bufferFill);
@@ -146,7 +145,7 @@ bool Fill(TextFile& file) {
         if (PendingStopSignal() != 0) return false;
         continue;
       }
-      FailFile(file, "Fehler beim Lesen", errno);
+      FailFile(file, Msg::kFileErrorRead, errno);
     }
     file.bufferFill = static_cast<std::size_t>(n);
     return n > 0;
@@ -189,25 +188,20 @@ void OpenRead(TextFile& file, const char* name) {
   // The search took only ordinary files, but a name can be replaced by a FIFO
   // before it is opened, and a FIFO without a writer would block the run for
   // ever: the open never waits, and a FIFO is refused.
-  OpenAs(file, name, O_RDONLY | O_NONBLOCK, false, "Fehler beim Öffnen");
+  OpenAs(file, name, O_RDONLY | O_NONBLOCK, false, Msg::kFileErrorOpen);
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) FailFile(file, "Fehler beim Öffnen", errno);
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, "Fehler beim Öffnen", EINVAL);
+  if (::fstat(file.fd, &st) != 0) FailFile(file, Msg::kFileErrorOpen, errno);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) FailFile(file, Msg::kFileErrorOpen, EINVAL);
   const int flags = ::fcntl(file.fd, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    FailFile(file, "Fehler beim Öffnen", errno);
+    FailFile(file, Msg::kFileErrorOpen, errno);
   }
 }
 
 [[noreturn]] void RefuseLockedTarget(TextFile& file) {
   ::close(file.fd);
   file.fd = -1;
-  RunExitHook();
-  std::fprintf(stderr, "%s: Die Zieldatei wird gerade von einem anderen Lauf geschrieben: \"",
-               ProgramName());
-  WriteEscaped(stderr, file.name);
-  std::fputs("\"\n", stderr);
-  EndProgram(1);
+  ReportAndEnd(1, Msg::kFileLocked, {MessageArgument::Name(file.name)});
 }
 
 bool IsStandardOutputName(const char* name) {
@@ -218,7 +212,7 @@ bool IsStandardOutputName(const char* name) {
 }
 
 void CreateFile(TextFile& file, const char* name) {
-  constexpr const char* kOperation = "Fehler beim Anlegen";
+  constexpr Msg kOperation = Msg::kFileErrorCreate;
   if (IsStandardOutputName(name)) {
     // Standard output itself, through its own open file: what the run
     // writes there and the target's letters follow one another as they
@@ -266,8 +260,7 @@ namespace {
 
 // The standard descriptors are duplicated, so that closing the file never
 // closes them under the rest of the program.
-void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name,
-                  const char* operation) {
+void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name, Msg operation) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
   const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
@@ -283,31 +276,17 @@ void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name
 }  // namespace
 
 void OpenStandardInput(TextFile& file) {
-  OpenStandard(file, STDIN_FILENO, false, "Standardeingabe", "Fehler beim Öffnen");
+  OpenStandard(file, STDIN_FILENO, false, Text(Msg::kStandardInput), Msg::kFileErrorOpen);
 }
 
 void OpenStandardOutput(TextFile& file) {
-  OpenStandard(file, STDOUT_FILENO, true, "Standardausgabe", "Fehler beim Anlegen");
+  OpenStandard(file, STDOUT_FILENO, true, Text(Msg::kStandardOutput), Msg::kFileErrorCreate);
   file.lineFeedOnly = true;
-}
-
-namespace {
-bool standardInputClosed = false;
-}  // namespace
-
-void KeepStandardDescriptorsTaken() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDIN_FILENO) standardInputClosed = true;
-    // The lowest free descriptor is the one that is closed.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened != fd && opened >= 0) ::close(opened);
-  }
 }
 
 bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode) {
   struct stat st {};
-  if (standardInputClosed || ::fstat(STDIN_FILENO, &st) != 0) return false;
+  if (::fstat(STDIN_FILENO, &st) != 0) return false;
   device = static_cast<std::uint64_t>(st.st_dev);
   inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
@@ -321,7 +300,7 @@ bool StandardOutputFileIdentity(std::uint64_t& device, std::uint64_t& inode) {
   return true;
 }
 
-bool StandardInputIsTerminal() { return !standardInputClosed && ::isatty(STDIN_FILENO) == 1; }
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void CloseQuietly(TextFile& file) {
   if (!IsOpen(file)) return;
@@ -348,7 +327,7 @@ void CloseFile(TextFile& file) {
   file.fd = -1;
   // After close, the descriptor is gone whatever it returns (also on EINTR),
   // so it is never retried; any error there may mean lost data.
-  if (::close(fd) != 0) FailOperation("Fehler beim Schließen", file.name, errno);
+  if (::close(fd) != 0) FailOperation(Msg::kFileErrorClose, file.name, errno);
   file.bufferFill = 0;
   file.bufferPos = 0;
 }
@@ -459,7 +438,7 @@ void SetPosition(TextFile& file, std::int64_t position) {
   if (file.writing) Flush(file);
   if (file.stream) return;  // what a stream was given cannot be taken back
   if (position < 0 || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    FailFile(file, "Fehler beim Positionieren", position < 0 ? EINVAL : errno);
+    FailFile(file, Msg::kFileErrorSeek, position < 0 ? EINVAL : errno);
   }
   file.filePos = position;
   file.bufferFill = 0;
@@ -476,7 +455,7 @@ void TruncateAtPosition(TextFile& file) {
   do {
     rc = ::ftruncate(file.fd, static_cast<off_t>(position));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) FailFile(file, "Fehler beim Kürzen", errno);
+  if (rc != 0) FailFile(file, Msg::kFileErrorTruncate, errno);
 }
 
 int ReadByteAt(TextFile& file, std::int64_t position) {
@@ -487,7 +466,7 @@ int ReadByteAt(TextFile& file, std::int64_t position) {
     const ssize_t n = ::pread(file.fd, &byte, 1, static_cast<off_t>(position));
     if (n == 1) return byte;
     if (n == 0) return kEndOfFile;
-    if (errno != EINTR) FailFile(file, "Fehler beim Lesen", errno);
+    if (errno != EINTR) FailFile(file, Msg::kFileErrorRead, errno);
   }
 }
 

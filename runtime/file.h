@@ -6,6 +6,8 @@
 // Callers never see an error value and never catch.
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -43,7 +45,7 @@ struct TextFile {
 
 // The layer's one fatal report: "<program>: <operation> "<name>": <error
 // text> (errno N)" on stderr, then the end of the run with status 1.
-[[noreturn]] void FailOperation(const char* operation, const char* name, int error);
+[[noreturn]] void FailOperation(Msg operation, const char* name, int error);
 
 // Waits until fd takes more output (a descriptor that is non-blocking said
 // it takes nothing now); false when a stop signal came first.
@@ -66,12 +68,6 @@ void CloseFile(TextFile& file);  // flushes; a failed flush or close is fatal
 // program's own and are given up on close.
 void OpenStandardInput(TextFile& file);
 void OpenStandardOutput(TextFile& file);
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
-// anything else is opened, so that no file the program opens ever becomes
-// one of them (a target that is descriptor 1 would get the header). A
-// closed standard input still counts as closed; output to a closed
-// standard output or error goes nowhere.
-void KeepStandardDescriptorsTaken();
 // The identity of standard input; false when it is closed.
 bool StandardInputIdentity(std::uint64_t& device, std::uint64_t& inode);
 // The identity of standard output when it is a regular file; false otherwise.

@@ -1,5 +1,7 @@
 #include "runtime/services.h"
 
+#include "runtime/messages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <ctime>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -93,6 +96,18 @@ void RunExitHook() {
   if (exitHook != nullptr) exitHook();
 }
 
+void HoldClosedStandardDescriptors() {
+  const int modes[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", modes[fd]);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 void SetProgramName(const char* argv0) {
   if (argv0 == nullptr || argv0[0] == '\0') return;
   const char* slash = std::strrchr(argv0, '/');
@@ -125,42 +140,13 @@ unsigned RandomBelow(unsigned bound) {
 }
 
 void WriteEscaped(std::FILE* out, const char* text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    const unsigned char c = *p;
-    int length = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-      length = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-      length = 3;
-    else if (c >= 0xF0 && c <= 0xF4)
-      length = 4;
-    bool valid = length > 0;
-    for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
-    // U+0080-U+009F are the C1 controls.
-    if (valid && length == 2 && c == 0xC2 && p[1] < 0xA0) valid = false;
-    if (valid) {
-      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
-      p += length;
-    } else if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') {
-      if (c == '\\' || c == '"')
-        std::fprintf(out, "\\%c", c);
-      else
-        std::fprintf(out, "\\x%02X", c);
-      ++p;
-    } else {
-      std::fputc(c, out);
-      ++p;
-    }
-  }
+  std::string escaped;
+  AppendEscaped(escaped, text);
+  std::fputs(escaped.c_str(), out);
 }
 
-[[noreturn]] void RefusePath(const char* message, const char* path) {
-  RunExitHook();
-  std::fprintf(stderr, "%s: %s \"", ProgramName(), message);
-  WriteEscaped(stderr, path);
-  std::fputs("\"\n", stderr);
-  EndProgram(2);
+[[noreturn]] void RefusePath(Msg message, const char* path) {
+  ReportAndEnd(2, message, {MessageArgument::Name(path)});
 }
 
 std::string ProgramPath(const char* argv0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/console.h"
+#include "runtime/messages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,14 @@ using ExitHook = void (*)();
 void SetExitHook(ExitHook hook);
 void RunExitHook();
 
+// A standard descriptor the program was started without (`<&-`, `>&-`)
+// would be the number the first file opened gets: the header or a message
+// would then be written into a target, and a target read as standard input.
+// Each closed one is held by /dev/null, opened so that using it fails as
+// using a closed one does (standard input write-only, the outputs
+// read-only). Called first thing in main.
+void HoldClosedStandardDescriptors();
+
 // The name messages on stderr start with (the last part of argument 0).
 void SetProgramName(const char* argv0);
 const char* ProgramName();
@@ -62,9 +71,9 @@ std::string ProgramPath(const char* argv0);
 // The value of an environment variable, or nullptr when it is not set.
 const char* EnvironmentValue(const char* name);
 
-// Stops the run with "<program>: <message> "<path>"" on stderr and exit
-// status 2, for paths that do not fit their text.
-[[noreturn]] void RefusePath(const char* message, const char* path);
+// Stops the run with the message on stderr, the path quoted in place of its
+// %1, and exit status 2, for paths that do not fit their text.
+[[noreturn]] void RefusePath(Msg message, const char* path);
 
 // Writes text to out with control characters and broken UTF-8 escaped, so a
 // file name can never steer the terminal it is shown on.

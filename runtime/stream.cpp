@@ -2,6 +2,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/file.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <algorithm>
@@ -104,8 +105,9 @@ void StreamBackend::Flush(bool mayEnd) {
     if (error == EAGAIN || error == EWOULDBLOCK) break;
     lineOpen_ = false;
     RunExitHook();
-    std::fprintf(stderr, "%s: Fehler beim Schreiben \"Standardausgabe\": %s (errno %d)\n",
-                 ProgramName(), std::strerror(error), error);
+    Report(Msg::kFileErrorWrite,
+           {MessageArgument::Name(Text(Msg::kStandardOutput)),
+            MessageArgument::Plain(std::strerror(error)), MessageArgument::Number(error)});
     fill_ = 0;
     if (mayEnd) EndProgram(1);
     return;

@@ -2,6 +2,7 @@
 #include "runtime/terminal.h"
 
 #include "runtime/cp437.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <climits>
@@ -115,18 +116,20 @@ bool LocaleCanShow(wchar_t ch) {
 
 // The wordings of the request for more room, longest first. "~" is a blank
 // that never breaks a line.
-constexpr const char* kSizeRequestUtf8[] = {
-    "Bitte das Terminal auf mindestens 80~×~25 Zeichen vergrößern.",
-    "Terminal zu klein: mindestens 80~×~25 Zeichen.",
-    "Mindestens 80~×~25 Zeichen.",
-    "80~×~25",
+constexpr Msg kSizeRequestUtf8[] = {
+    Msg::kTerminalSize1,
+    Msg::kTerminalSize2,
+    Msg::kTerminalSize3,
+    Msg::kTerminalSize4,
 };
-constexpr const char* kSizeRequestAscii[] = {
-    "Bitte das Terminal auf mindestens 80~x~25 Zeichen vergroessern.",
-    "Terminal zu klein: mindestens 80~x~25 Zeichen.",
-    "Mindestens 80~x~25 Zeichen.",
-    "80~x~25",
+constexpr Msg kSizeRequestAscii[] = {
+    Msg::kTerminalSizeAscii1,
+    Msg::kTerminalSizeAscii2,
+    Msg::kTerminalSizeAscii3,
+    Msg::kTerminalSizeAscii4,
 };
+// The shortest wording fits the smallest terminal that can show a request.
+static_assert(MaxColumns(Msg::kTerminalSize4) <= 8 && MaxColumns(Msg::kTerminalSizeAscii4) <= 8);
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -185,7 +188,7 @@ int BreakIntoLines(const char* text, int columns, SizeRequest& out, bool& cut) {
 }  // namespace
 
 SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8) {
-  const char* const* wordings = utf8 ? kSizeRequestUtf8 : kSizeRequestAscii;
+  const Msg* wordings = utf8 ? kSizeRequestUtf8 : kSizeRequestAscii;
   const std::size_t count = sizeof kSizeRequestUtf8 / sizeof kSizeRequestUtf8[0];
   if (columns < 1) columns = 1;
   if (columns > kScreenColumns) columns = kScreenColumns;
@@ -193,7 +196,7 @@ SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8) {
   SizeRequest layout;
   for (std::size_t k = 0; k < count; ++k) {
     bool cut = false;
-    const int lines = BreakIntoLines(wordings[k], columns, layout, cut);
+    const int lines = BreakIntoLines(Text(wordings[k]), columns, layout, cut);
     if (!cut && lines <= rows) return layout;
   }
   // Not even the shortest fits: what fits of it.
@@ -213,33 +216,25 @@ void ReportTerminalRefusal(TerminalRefusal why) {
     case TerminalRefusal::kNone:
       return;
     case TerminalRefusal::kNoTerminal:
-      std::fprintf(stderr, "%s: %s\n", ProgramName(), kNoTerminalMessage);
+      Report(Msg::kTerminalNone);
       return;
     case TerminalRefusal::kTermUnset:
-      std::fprintf(stderr,
-                   "%s: Der interaktive Betrieb braucht den Terminaltyp, aber TERM ist nicht "
-                   "gesetzt.\n",
-                   ProgramName());
+      Report(Msg::kTerminalTypeUnset);
       return;
     case TerminalRefusal::kTooLarge: {
       winsize size{};
       ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
-      std::fprintf(stderr,
-                   "%s: Das Terminal hat %u \xC3\x97 %u Zeichen; der interaktive Betrieb "
-                   "braucht 80 \xC3\x97 25 und geht bis %d \xC3\x97 %d.\n",
-                   ProgramName(), static_cast<unsigned>(size.ws_col),
-                   static_cast<unsigned>(size.ws_row), kMaxTerminalColumns, kMaxTerminalRows);
+      Report(Msg::kTerminalTooLarge,
+             {MessageArgument::Number(size.ws_col), MessageArgument::Number(size.ws_row),
+              MessageArgument::Number(kMaxTerminalColumns),
+              MessageArgument::Number(kMaxTerminalRows)});
       return;
     }
     case TerminalRefusal::kTermUnknown:
+      Report(Msg::kTerminalTypeUnknown, {MessageArgument::Name(type != nullptr ? type : "")});
+      return;
     case TerminalRefusal::kCannotMove:
-      std::fprintf(stderr, "%s: Der Terminaltyp TERM=\"", ProgramName());
-      WriteEscaped(stderr, type != nullptr ? type : "");
-      std::fprintf(
-          stderr,
-          "\" %s; der interaktive Betrieb braucht einen Terminaltyp, den er "
-          "steuern kann.\n",
-          why == TerminalRefusal::kTermUnknown ? "ist unbekannt" : "kann den Cursor nicht setzen");
+      Report(Msg::kTerminalTypeNoCursor, {MessageArgument::Name(type != nullptr ? type : "")});
       return;
   }
 }

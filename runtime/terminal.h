@@ -11,9 +11,7 @@ namespace tromlex {
 
 // Interactive mode needs a terminal on standard input and standard output.
 bool TerminalAvailable();
-// What the driver prints on stderr (then exit status 2) when it is not there.
-inline constexpr const char* kNoTerminalMessage =
-    "Der interaktive Betrieb braucht ein Terminal als Standardein- und -ausgabe.";
+// Without one the driver reports Msg::kTerminalNone (then exit status 2).
 
 // Why the terminal cannot be driven.
 enum class TerminalRefusal {

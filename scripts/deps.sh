@@ -24,8 +24,8 @@ tromlex_require_packages() {
   fi
 }
 
-# What building the program needs.
-TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev)
+# What building the program needs: gettext compiles the message catalogues.
+TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev gettext)
 # What the tests need on top: GoogleTest, Google Benchmark, tmux (and pgrep)
 # for the real-terminal tests, the locale sources to build a Latin-1 locale
 # for the keyboard test, clang with libFuzzer for the fuzz targets,

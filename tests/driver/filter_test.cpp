@@ -44,6 +44,7 @@ TEST(Filter, StandardInputToStandardOutput) {
       {"the last line without its end", {}, "aaaaa", "BDZGO", 0},
       {"CR LF becomes a line feed", {}, "aa\r\naaa\r\n", "BD\nZGO\n", 0},
       {"nothing to read", {}, "", "", 0},
+      {"a Ctrl-Z ends the text", {}, std::string("aaa\x1a") + "aa\n", "BDZ", 0},
       {"only what is no letter", {}, "1945, !?\n\n", "\n\n", 0},
       // An M4 with Beta and thin B at A is the M3 with B.
       {"options before --", {"-M4", "--", "-"}, "AAAAA\n", "BDZGO\n", 0},
@@ -102,6 +103,24 @@ TEST(Filter, WithATargetTheTextGoesIntoIt) {
   const ProgramResult null = RunProgram(self);
   EXPECT_EQ(null.status, 0);
   EXPECT_EQ(null.err, "");
+}
+
+// Standard input among other sources, or into one numbered target: a batch
+// run like any, with the header on standard output.
+TEST(Filter, StandardInputAsOneSourceOfARun) {
+  ScratchDir dir;
+  dir.Write("a.txt", "Hallo Welt\n");
+  const ProgramResult both = Filter({"-", "a.txt"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(Contains(both.out, "Quelldatei   : <- a.txt>")) << both.out;
+  // The key stream runs on from standard input into the file.
+  EXPECT_TRUE(Contains(both.out, "Bearbeite -\nBDZGO\nBearbeite a.txt\nJCGASCTEA\n")) << both.out;
+
+  const ProgramResult numbered = Filter({"-Z1"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(numbered.status, 0) << numbered.err;
+  EXPECT_TRUE(Contains(numbered.out, "Bearbeite - --> -.001\n")) << numbered.out;
+  EXPECT_EQ(dir.Read("-.001"), "BDZGO\r\n");
+  EXPECT_FALSE(dir.Exists("-.002"));
 }
 
 // The key stream of standard input is that of a file of the same bytes, and

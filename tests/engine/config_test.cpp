@@ -1,5 +1,6 @@
 #include "engine/config.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstring>
@@ -297,17 +298,24 @@ TEST_F(LoadWheelSetTest, SearchOrder) {
 }
 
 // The example file the program writes is the built-in library exactly.
+// In every language: the comments and names are the language's, the tables
+// the same.
 TEST(BuiltInConfigText, ReadsBackAsTheBuiltInLibrary) {
-  const std::string text = BuiltInConfigText();
-  struct StringSource : ByteSource {
-    const std::string& t;
-    std::size_t i = 0;
-    explicit StringSource(const std::string& text) : t(text) {}
-    int Next() override { return i < t.size() ? static_cast<unsigned char>(t[i++]) : -1; }
-  } source(text);
-  WheelSet w{};
-  ReadWheelConfig(source, w);
-  EXPECT_EQ(std::memcmp(&w, &BuiltInWheelSet(), sizeof w), 0) << text;
+  for (int language = 0; language < static_cast<int>(kLanguageCount); ++language) {
+    SCOPED_TRACE(kLanguageCodes[language]);
+    SetLanguage(language);
+    const std::string text = BuiltInConfigText();
+    struct StringSource : ByteSource {
+      const std::string& t;
+      std::size_t i = 0;
+      explicit StringSource(const std::string& text) : t(text) {}
+      int Next() override { return i < t.size() ? static_cast<unsigned char>(t[i++]) : -1; }
+    } source(text);
+    WheelSet w{};
+    ReadWheelConfig(source, w);
+    EXPECT_EQ(std::memcmp(&w, &BuiltInWheelSet(), sizeof w), 0) << text;
+  }
+  SetLanguage(kSourceLanguage);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/machine_table.h"
 #include "options/long_options.h"
 #include "options/option_letters.h"
+#include "runtime/cp437.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,16 +44,16 @@ TEST_F(OptionTableTest, FixedUsageTextAgreesWithTheTable) {
   for (bool interactive : {true, false}) {
     SCOPED_TRACE(interactive ? "interactive" : "batch");
     std::string fixedLetters, tableLetters;
-    std::set<std::string> fixedLines;
-    for (const char* line : SpecifiedOptionLines(interactive)) {
-      if (line[0] == '\0') continue;
-      fixedLetters += line[1];
+    std::set<Msg> fixedLines;
+    for (Msg line : SpecifiedOptionLines(interactive)) {
+      fixedLetters += Text(line)[1];
       fixedLines.insert(line);
     }
     for (const OptionLetter& row : OptionLetters()) {
       if ((row.listed & ModeOf(interactive)) == 0) continue;
       tableLetters += row.letter;
-      EXPECT_EQ(fixedLines.count(UsageLine(row, interactive)), 1u) << UsageLine(row, interactive);
+      EXPECT_EQ(fixedLines.count(UsageLine(row, interactive)), 1u)
+          << Text(UsageLine(row, interactive));
     }
     EXPECT_EQ(fixedLetters, tableLetters);
   }
@@ -159,8 +160,20 @@ TEST_F(OptionTableTest, LongOptionsByTheirRows) {
   ShowPosixAdditions(*console_);
   for (const LongOptionRow& row : LongOptions()) {
     SCOPED_TRACE(row.word);
-    if (row.help != nullptr) {
-      EXPECT_NE(Output().find(row.help), std::string::npos);
+    if (row.listed) {
+      // The line up to its placeholder, if any; the output is code page 437.
+      std::string help;
+      for (const char* p = Text(row.help); *p != '\0' && *p != '%'; ++p) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) {
+          help += *p;
+        } else if (lead >= 0xC2 && lead <= 0xDF && p[1] != '\0') {
+          const char32_t ch = static_cast<char32_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
+          help += static_cast<char>(UnicodeToCp437(ch));
+          ++p;
+        }
+      }
+      EXPECT_NE(Output().find(help), std::string::npos) << Text(row.help);
     }
     const char* value = "unset";
     EXPECT_EQ(FindLongOption(row.word, &value), &row);

@@ -46,8 +46,10 @@ std::string TerminalSafetyProblem(const std::string& bytes) {
   return "";
 }
 
+// Every run here ends in a moment; one still going after the time waits
+// for something that will not come (a FIFO's writer, say), and says where.
 ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& cwd,
-                         int timeoutSeconds = 60, const std::string& program = "") {
+                         int timeoutSeconds = 10, const std::string& program = "") {
   RunSpec request;
   request.program = program;
   request.args = args;
@@ -113,6 +115,7 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
     RunSpec request;
     request.args = {"-D", "*.TXT"};
     request.cwd = dir.path();
+    request.timeoutSeconds = 5;  // the FIFO never gets a writer
     bool sawWait = false;
     request.whileRunning = [&](pid_t, const std::function<std::string()>& out) {
       sawWait = WaitUntil([&] { return Contains(out(), "Bearbeite A.TXT"); }, 20);
@@ -122,7 +125,7 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
     };
     const ProgramResult r = RunProgram(request);
     ASSERT_TRUE(sawWait) << r.out;
-    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Contains(r.err,
                          "Fehler beim \xC3\x96"
@@ -167,8 +170,8 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
   ASSERT_EQ(::mkfifo((dir / "F.TXT").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir / "D.TXT").c_str(), 0700), 0);
   {
-    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "*.TXT"}, dir.path(), 20);
-    EXPECT_FALSE(r.timedOut);
+    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "*.TXT"}, dir.path());
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "Bearbeite A.TXT")) << r.out;
     EXPECT_FALSE(Contains(r.out, "F.TXT")) << r.out;
@@ -180,8 +183,8 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
   }
   for (const char* name : {"F.TXT", "D.TXT"}) {
     SCOPED_TRACE(name);
-    const ProgramResult r = RunTromlex({name}, dir.path(), 20);
-    EXPECT_FALSE(r.timedOut);
+    const ProgramResult r = RunTromlex({name}, dir.path());
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_TRUE(Contains(r.out, "Fehler: Quelldatei nicht gefunden.")) << r.out;
     EXPECT_EQ(r.status, 1);
   }
@@ -299,7 +302,7 @@ TEST(FaultsOfTheProgramLarge, OneGibSourceKeepsMemoryFlat) {
   const ProgramResult big = RunTromlex({"-ZBIG.EMA", "BIG.TXT"}, dir.path(), 400);
   ASSERT_EQ(small.status, 0) << small.err;
   ASSERT_EQ(big.status, 0) << big.err;
-  EXPECT_FALSE(big.timedOut);
+  EXPECT_FALSE(big.timedOut) << HowItEnded(big);
   // Every block arrived: 16 blocks of letters and line ends.
   EXPECT_EQ(dir.Read("BIG.EMA").size(), 16 * dir.Read("SMALL.EMA").size());
   EXPECT_LT(big.peakRssKb - small.peakRssKb, 8 * 1024)

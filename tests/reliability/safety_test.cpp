@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,46 +23,10 @@
 namespace tromlex::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name -> bytes
-
-// The regular files of a directory tree (links are not followed).
-void Collect(const std::string& root, const std::string& prefix, Files& files) {
-  DIR* dir = ::opendir((root + "/" + prefix).c_str());
-  if (dir == nullptr) return;
-  while (const dirent* d = ::readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
-    struct stat st {};
-    if (::lstat((root + "/" + relative).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      Collect(root, relative, files);
-    } else if (S_ISREG(st.st_mode)) {
-      std::ifstream in(root + "/" + relative, std::ios::binary);
-      files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  ::closedir(dir);
-}
-
-Files Snapshot(const ScratchDir& dir) {
-  Files files;
-  Collect(dir.path(), "", files);
-  return files;
-}
-
-std::string Wchan(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The program waits in the kernel at a place named like one of these.
-bool WaitsIn(pid_t pid, const std::vector<std::string>& places) {
-  const std::string at = Wchan(pid);
+// Whether a wait channel is one of these places (or names one in part).
+bool IsOneOf(const std::string& at, const std::vector<std::string>& places) {
   for (const std::string& place : places)
-    if (Contains(at, place)) return true;
+    if (!at.empty() && Contains(at, place)) return true;
   return false;
 }
 
@@ -78,6 +42,8 @@ std::string BigText() {
 }
 
 const std::string kBig = BigText();
+// Waits for the first 100 ms of a second of the wall clock.
+const std::string kEarlyInASecond = "until (( 10#$(date +%N) < 100000000 )); do sleep 0.01; done; ";
 const std::string kShort = "Geheim\n";
 
 struct Case {
@@ -194,6 +160,59 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec $T -Z3 x.txt x.002",
        2,
        "dieselbe Datei"},
+      {"the first numbered target is a source",
+       {{"x.txt", kShort}, {"x.001", "EINS\n"}},
+       "",
+       "exec $T -Z3 x.txt x.001",
+       2,
+       "dieselbe Datei"},
+      {"the last numbered target is a source",
+       {{"x.txt", kShort}, {"x.003", "DREI\n"}},
+       "",
+       "exec $T -Z3 x.txt x.003",
+       2,
+       "dieselbe Datei"},
+      {"a source just past the numbered targets",
+       {{"x.txt", kShort}, {"x.004", "VIER\n"}},
+       "",
+       "exec $T -Z3 x.txt x.004",
+       0,
+       "",
+       {"x.001", "x.002", "x.003"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("x.001"), shortCipher); }},
+      // Target names: the extension is looked for in the last part of the
+      // path only, so a dot in a directory's name never makes a name.
+      {"a numbered name without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.001", "ALT\n"}},
+       "",
+       "exec $T -Z1 in.d/X",
+       0,
+       "",
+       {"in.d/X.001"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("in.d/X.001"), shortCipher);
+       }},
+      {"a name beside its source without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z in.d/X",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"a match of a pattern in a directory with a dot",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z 'in.d/*'",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"numbered names after the last dot",
+       {{"a.b.c", kShort}},
+       "",
+       "exec $T -Z2 a.b.c",
+       0,
+       "",
+       {"a.b.001", "a.b.002"}},
       // One target per source, never one target twice.
       {"the extension follows the last dot",
        {{"report.v2.txt", kShort}, {"report.v3.txt", kShort}},
@@ -372,6 +391,24 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "Hinweis: \"p2.txt\" wird \xC3\xBC"
        "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
        {"p1.EMA"}},
+      // The stamp rule to the nanosecond: a match stamped in the second the
+      // run starts in, before or after the start. The run starts early in a
+      // second, so that the stamps and the start share it.
+      {"a further match stamped earlier in the second of the start is taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "",
+       kEarlyInASecond + "touch -d @$(date +%s).000000001 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "",
+       {"p1.EMA", "p2.EMA"}},
+      {"a further match stamped later in the second of the start is not taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "",
+       kEarlyInASecond + "touch -d @$(date +%s).999999999 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
+       {"p1.EMA"}},
       {"'*.' takes the names without an extension",
        {{"c", kShort}, {"d.txt", kShort}},
        "",
@@ -392,6 +429,37 @@ TEST(BatchSafety, NoRunLosesAFile) {
          EXPECT_EQ(r.out.back(), '\n');
          EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt\n")) << r.out;
        }},
+      // A standard descriptor the run was started without is never the
+      // number a target gets: nothing meant for the screen or for standard
+      // error lands in a target, and no target is read as standard input.
+      {"standard output closed",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T -ZOUT.EMA s.txt >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_TRUE(IsPrefixOf(d.Read("OUT.EMA"), shortCipher)) << d.Read("OUT.EMA");
+       }},
+      {"standard error closed",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T --quiet -ZOUT.EMA nix.txt s.txt 2>&-",
+       1,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"standard input closed",
+       {},
+       "",
+       "exec $T -ZOUT.EMA <&-",
+       1,
+       "Fehler beim Lesen \"Standardeingabe\"",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("OUT.EMA"), ""); }},
       {"standard output fails",
        {{"s.txt", kShort}},
        "",
@@ -411,26 +479,6 @@ TEST(BatchSafety, NoRunLosesAFile) {
        1,
        "gerade von einem anderen Lauf"},
       // Descriptors and streams.
-      {"standard output closed",
-       {{"a.txt", kShort}},
-       "",
-       "exec $T -ZALL.EMA '*.txt' >&-",
-       0,
-       "",
-       {"ALL.EMA"},
-       [&](const ScratchDir& d, const ProgramResult&) {
-         EXPECT_EQ(d.Read("ALL.EMA"), shortCipher);
-       }},
-      {"standard error closed",
-       {{"a.txt", kShort}},
-       "",
-       "exec $T --quiet -ZALL.EMA a.txt nix.txt 2>&-",
-       1,
-       "",
-       {"ALL.EMA"},
-       [&](const ScratchDir& d, const ProgramResult&) {
-         EXPECT_EQ(d.Read("ALL.EMA"), shortCipher);
-       }},
       {"standard output is the common target",
        {{"a.txt", kShort}},
        "",
@@ -614,8 +662,6 @@ TEST(BatchSafety, NoRunLosesAFile) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     for (const auto& [name, bytes] : c.files) {
-      const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) ::mkdir((dir / name.substr(0, slash)).c_str(), 0755);
       dir.Write(name, bytes);
       dir.Backdate(name);
     }
@@ -627,32 +673,48 @@ TEST(BatchSafety, NoRunLosesAFile) {
       const ProgramResult made = RunProgram(setup);
       ASSERT_EQ(made.status, 0) << made.err;
     }
-    const Files before = Snapshot(dir);
+    const Files before = dir.Snapshot();
 
     RunSpec request;
     request.program = "/bin/bash";
     request.args = {"-c", c.run};
     request.cwd = dir.path();
-    // Every run ends long before the helpers that hold its pipes (20 s).
-    request.timeoutSeconds = 10;
+    // Every run ends in a moment, long before the helpers that hold its
+    // pipes (20 s): one still going after 5 s waits for something that will
+    // not come.
+    request.timeoutSeconds = 5;
     request.stdinTerminal = c.stdinTerminal;
     if (c.signal != 0) {
+      // Both waits are bounded and say what went wrong: a run that waits
+      // elsewhere, or does not end on the signal, fails at once.
       request.whileRunning = [&](pid_t pid, const std::function<std::string()>&) {
-        EXPECT_TRUE(WaitUntil([&] { return WaitsIn(pid, c.waitIn); }, 20))
-            << "never waited; waits in " << Wchan(pid);
+        const std::string place = AwaitWait(pid, c.waitIn, 10);
+        if (!IsOneOf(place, c.waitIn)) {
+          ADD_FAILURE() << "the run should wait in " << c.waitIn.front() << ", but "
+                        << (place.empty() ? "never waited" : "waits in " + place);
+          ::kill(pid, SIGKILL);
+          return std::string();
+        }
         ::kill(pid, c.signal);
+        if (!WaitUntil([&] { return HasEnded(pid); }, 3)) {
+          ADD_FAILURE() << "the run did not end within 3 s of the signal; it waits in "
+                        << WaitChannel(pid);
+          ::kill(pid, SIGKILL);
+        }
         return std::string();
       };
     }
     const ProgramResult r = RunProgram(request);
-    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
+    // Every way out is the program's own, so that it keeps what it wrote.
+    EXPECT_FALSE(r.killed) << HowItEnded(r);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.inErrors.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_TRUE(Contains(r.err, c.inErrors)) << r.err;
     }
-    const Files after = Snapshot(dir);
+    const Files after = dir.Snapshot();
     const auto mayChange = [&](const std::string& name) {
       for (const std::string& w : c.written) {
         if (w == name) return true;
@@ -676,6 +738,61 @@ TEST(BatchSafety, NoRunLosesAFile) {
       }
     if (c.check) c.check(dir, r);
   }
+}
+
+// A target that another process holds a lock on is refused, whatever kind
+// of lock it holds, and left byte for byte as it was.
+TEST(BatchSafety, ALockedTargetIsLeftAlone) {
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(kind == LOCK_SH ? "a shared lock" : "an exclusive lock");
+    ScratchDir dir;
+    dir.Write("s.txt", kShort);
+    dir.Write("OUT.EMA", "ALT\n");
+    const int holder = ::open((dir / "OUT.EMA").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, kind | LOCK_NB), 0);
+    RunSpec request;
+    request.args = {"-ZOUT.EMA", "s.txt"};
+    request.cwd = dir.path();
+    request.timeoutSeconds = 3;  // a run that waits for the lock is given up
+    const ProgramResult r = RunProgram(request);
+    ::close(holder);
+    EXPECT_EQ(r.status, 1) << HowItEnded(r) << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "gerade von einem anderen Lauf geschrieben: \"OUT.EMA\"")) << r.err;
+    EXPECT_EQ(dir.Read("OUT.EMA"), "ALT\n");
+  }
+}
+
+// Two runs into one target at the same time: the second is refused while the
+// first holds it, and the target holds the first run's text alone.
+TEST(BatchSafety, TwoRunsIntoOneTarget) {
+  ScratchDir dir;
+  dir.Write("OUT.EMA", "ALT\n");
+  dir.Write("b.txt", "Der zweite Lauf hat mehr Text als der erste\n");
+  RunSpec first;
+  first.args = {"-ZOUT.EMA", "-"};
+  first.cwd = dir.path();
+  first.timeoutSeconds = 10;
+  ProgramResult second;
+  first.whileRunning = [&](pid_t, const std::function<std::string()>&) {
+    // The first run empties its target once it holds it, then waits for its
+    // standard input.
+    if (!WaitUntil([&] { return dir.Read("OUT.EMA").empty(); }, 5)) {
+      ADD_FAILURE() << "the first run never emptied its target";
+      return std::string();
+    }
+    RunSpec other;
+    other.args = {"-ZOUT.EMA", "b.txt"};
+    other.cwd = dir.path();
+    other.timeoutSeconds = 3;
+    second = RunProgram(other);
+    return std::string("AAAAA\n");
+  };
+  const ProgramResult r = RunProgram(first);
+  EXPECT_EQ(r.status, 0) << HowItEnded(r) << "\n" << r.err;
+  EXPECT_EQ(second.status, 1) << HowItEnded(second) << "\n" << second.err;
+  EXPECT_TRUE(Contains(second.err, "gerade von einem anderen Lauf")) << second.err;
+  EXPECT_EQ(dir.Read("OUT.EMA"), "BDZGO\r\n");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(StopSignals, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
       ASSERT_GT(pid, 0);
       ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     }
-    ASSERT_TRUE(Shows(pane, {"Stopped"}, 15));
+    ASSERT_TRUE(Shows(pane, {"[1]+"}, 15));  // the shell tells the job stopped
     if (c.ctrlZ) {
       pane.Keys("stty -a >modes");
       pane.Enter();
@@ -210,6 +210,8 @@ TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
     };
     const ProgramResult r = RunProgram(request);
     EXPECT_EQ(r.status, 128 + signal.number) << r.err;
+    // Killed by the signal, it would have lost the letters in its buffer.
+    EXPECT_FALSE(r.killed) << "the signal ended the program, not the program itself";
     const std::string target = dir.Read("BIG.EMA");
     EXPECT_FALSE(target.empty());
     EXPECT_LT(target.size(), expected.size()) << "the run was not cut short";

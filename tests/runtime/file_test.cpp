@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -21,25 +22,16 @@
 namespace tromlex {
 namespace {
 
-class FileTest : public testing::Test {
+class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tromlex-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  std::string Path(const std::string& name) const { return scratch / name; }
   void Put(const std::string& name, const std::string& content) const {
-    std::ofstream(Path(name), std::ios::binary) << content;
+    scratch.Write(name, content);
   }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir;
+  std::string Get(const std::string& name) const { return scratch.Read(name); }
+  testing::ScratchDir scratch;
+  const std::string& dir = scratch.path();
 };
 
 TEST_F(FileTest, WriteThenReadBack) {
@@ -205,7 +197,7 @@ TEST_F(FileTest, WriteRoomWritesWhatWriteBytesWrites) {
   std::string expected;
   char next = 'A';
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.before << " " << c.atLeast << " " << c.written);
+    SCOPED_TRACE(::testing::Message() << c.before << " " << c.atLeast << " " << c.written);
     for (std::size_t i = 0; i < c.before; ++i) {
       WriteChar(out, next);
       expected += next;
@@ -479,18 +471,22 @@ TEST_F(FileTest, SecondSearchRunsInsideAFirst) {
 
 // The fatal paths end the run: they run in a child (which, in the
 // thread-safe style, sets up its own temporary directory) that turns the ProgramExit
-// into its exit status, as main does.
-template <typename F>
-void RunToEnd(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    std::exit(e.status);
+// into its exit status, as main does. Its fixture is never torn down, so it
+// removes its directory itself.
+class FileDeathTest : public FileTest {
+ protected:
+  template <typename F>
+  void RunToEnd(F f) {
+    int status = 100;
+    try {
+      f();
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    scratch.Remove();
+    std::exit(status);
   }
-  std::exit(100);
-}
-
-using FileDeathTest = FileTest;
+};
 
 TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -502,7 +498,7 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
         WriteText(f, "lost letters");
         CloseFile(f);
       }),
-      testing::ExitedWithCode(1),
+      ::testing::ExitedWithCode(1),
       "^tromlex: Fehler beim Schreiben \"/dev/full\": No space left on device \\(errno 28\\)\n$");
   const std::string missing = dir + "/no/such/dir/x.ema";
   EXPECT_EXIT(
@@ -510,19 +506,19 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
         TextFile f;
         CreateFile(f, missing.c_str());
       }),
-      testing::ExitedWithCode(1),
+      ::testing::ExitedWithCode(1),
       "Fehler beim Anlegen \".*/no/such/dir/x.ema\": No such file or directory \\(errno 2\\)");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
                 OpenRead(f, (dir + "/absent.txt").c_str());
               }),
-              testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
+              ::testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
   EXPECT_EXIT(RunToEnd([&] {
                 DirSearch search;
                 DirEntry entry;
                 ReadFirstEntry(search, (dir + "/nodir/*.TXT").c_str(), entry);
               }),
-              testing::ExitedWithCode(1),
+              ::testing::ExitedWithCode(1),
               "Fehler beim Suchen \".*/nodir/\": No such file or directory");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
@@ -532,7 +528,7 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
                 SetPosition(g, 0);
                 TruncateAtPosition(g);  // a file open for reading cannot be cut
               }),
-              testing::ExitedWithCode(1), "Fehler beim K.*rzen \".*/bad\\\\x1B\\[2Jname\": ");
+              ::testing::ExitedWithCode(1), "Fehler beim K.*rzen \".*/bad\\\\x1B\\[2Jname\": ");
 }
 
 TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
@@ -544,7 +540,7 @@ TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
                 DirEntry entry;
                 ReadFirstEntry(search, (dir + "/*.txt").c_str(), entry);
               }),
-              testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
+              ::testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 
 namespace tromlex::testing {
@@ -20,7 +21,8 @@ class TmuxPane {
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   // Runs command (a shell command line) in an 80 x 25 pane, in dir unless it
-  // is empty.
+  // is empty. The shell has LANGUAGE=de, so the program speaks German unless
+  // the command says otherwise ("LANGUAGE=en tromlex").
   bool Start(const std::string& command, const std::string& dir = "");
   // Types the text as it stands, no key names.
   void Keys(const std::string& text) const;
@@ -56,6 +58,7 @@ class TmuxPane {
 
  private:
   std::string Tmux() const;
+  ScratchDir scratch_;
   std::string dir_;  // the socket's name is this directory's
 };
 
