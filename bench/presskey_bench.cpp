@@ -80,15 +80,18 @@ BENCHMARK(BM_EncipherLetters)->Arg('D')->Arg('3')->Arg('4');
 // feed every 60 bytes or so; bytes/s is the rate over the whole text. The
 // second argument chooses the loop: 0 the run loop alone and 1 the cycle
 // table (the loops of a processor without the vector loop, for a short text
-// and a long one), 2 the vector loop (skipped where the processor lacks it).
+// and a long one; cog machines take their press loop in both), 2 the AVX2
+// vector loop and 3 its AVX-512 form (skipped where the processor lacks it).
 void BM_EncipherText(benchmark::State& state) {
   MachineState m = MakeMachine(state.range(0));
   auto owned = std::make_unique<FastPath>();
   FastPath& fast = *owned;
-  fast.scalarOnly = state.range(1) != 2;
+  fast.scalarOnly = state.range(1) < 2;
   fast.cycleAtOnce = state.range(1) == 1;
-  if (state.range(1) == 2 && !VectorLoopAvailable()) {
-    state.SkipWithError("this processor has no vector loop");
+  fast.narrowVectorOnly = state.range(1) == 2;
+  if ((state.range(1) == 2 && !VectorLoopAvailable()) ||
+      (state.range(1) == 3 && !WideVectorLoopAvailable())) {
+    state.SkipWithError("this processor has no such vector loop");
     return;
   }
   std::vector<unsigned char> text(64 * 1024);
@@ -104,13 +107,16 @@ void BM_EncipherText(benchmark::State& state) {
   std::vector<char> out(2 * text.size());
   for (auto _ : state) {
     if (state.range(1) == 0) fast.runLoopText = 0;  // never hand over to the table
-    benchmark::DoNotOptimize(EncipherText(fast, m, text.data(), text.size(), out.data(), true));
+    benchmark::DoNotOptimize(
+        EncipherText(fast, m, text.data(), text.size(), out.data(), LineEnds::kCrLf));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-  const char* kLoops[] = {" run loop", " cycle table", " vector loop"};
+  const char* kLoops[] = {" run loop", " cycle table", " AVX2 vector loop", " AVX-512 vector loop"};
   state.SetLabel(std::string(ModelName(state.range(0))) + kLoops[state.range(1)]);
 }
-BENCHMARK(BM_EncipherText)->ArgsProduct({{'D', '3', '4'}, {0, 1, 2}});
+// Besides D, M3 and M4: a fast wheel with five and with nine turnover
+// letters (T, KD), and cog stepping (G-312).
+BENCHMARK(BM_EncipherText)->ArgsProduct({{'D', '3', '4', 'T', 'C', 'G'}, {0, 1, 2, 3}});
 
 }  // namespace

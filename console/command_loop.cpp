@@ -1,8 +1,10 @@
 #include "console/command_loop.h"
 
 #include "console/views.h"
+#include "console/window_set.h"
 #include "engine/machine_table.h"
 #include "runtime/file.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstddef>
@@ -32,7 +34,16 @@ void EncipherLetter(Interactive& m, int key) {
   Session& s = m.session;
   const Word output = PressKey(s.machine, s.trace, static_cast<Word>(key - 'A'));
   const char outputLetter = IndexLetter(output);
-  if (s.run.toTarget) WriteChar(s.run.targetFile, outputLetter);
+  // Each letter reaches the file as it is typed: a kill, a crash or a full
+  // disk loses none of the letters before it, and a write error is told at
+  // the key that met it.
+  if (s.run.toTarget) {
+    const GroupBreak gap = s.run.groups.BeforeLetter();
+    if (gap == GroupBreak::kBlank) WriteChar(s.run.targetFile, ' ');
+    if (gap == GroupBreak::kLineEnd) WriteLineEnd(s.run.targetFile);
+    WriteChar(s.run.targetFile, outputLetter);
+    FlushFile(s.run.targetFile);
+  }
   if (s.run.debug) {
     m.console.SelectWindow(m.windows.debugWindow);
     m.console.WriteLine();
@@ -47,7 +58,12 @@ void Back(Interactive& m) {
   StepBack(s.machine);
   DrawWheelLetters(m.console, s.machine, s.run);
   RewindTapes(m.console, m.picture);
-  if (s.run.toTarget) MoveTargetBackToLetter(s.run.targetFile);
+  if (!s.run.toTarget) return;
+  TextFile& target = s.run.targetFile;
+  MoveTargetBackToLetter(target);
+  // The gap before a letter that began a group goes with it, so that the
+  // next letter puts it back; a stream keeps what it was given.
+  if (IsOpen(target) && !IsStream(target) && s.run.groups.TakeBack()) MoveTargetBackOverGap(target);
 }
 
 void Reset(Interactive& m) {
@@ -55,7 +71,11 @@ void Reset(Interactive& m) {
   ResetPositions(s.machine);
   DrawWheelLetters(m.console, s.machine, s.run);
   ClearTapes(m.console, m.picture);
-  if (s.run.toTarget) WriteLineEnd(s.run.targetFile);
+  if (s.run.toTarget) {
+    WriteLineEnd(s.run.targetFile);
+    s.run.groups.EndTextForNow();
+    FlushFile(s.run.targetFile);
+  }
 }
 
 // Raises or hides one overlay as its flag says; the main window stays the
@@ -199,20 +219,23 @@ enum class Answer { kYes, kNo, kEndOfInput, kStop };
 Answer AskQuit(Interactive& m) {
   Console& c = m.console;
   c.SetTextColour(kLightGrey);
-  c.MoveTo(69, 25);
-  c.WriteString("Quit (j/n)?");
+  // The answers are letters in every language (the catalogue's "J"/"Y" and "N").
+  const int yes = Upper(static_cast<unsigned char>(Text(Msg::kQuitYes)[0]));
+  const int no = Upper(static_cast<unsigned char>(Text(Msg::kQuitNo)[0]));
+  c.MoveTo(kQuitPromptColumn, 25);
+  c.WriteText(Text(Msg::kQuitPrompt));
   for (;;) {
     const int key = c.ReadKey();
     if (key == kKeyStop) return Answer::kStop;
     if (key == kKeyEndOfInput) return Answer::kEndOfInput;
     const int upper = Upper(key);
-    if (upper == 'J') return Answer::kYes;
-    if (upper == 'N') break;
+    if (upper == yes) return Answer::kYes;
+    if (upper == no) break;
   }
   // Column 80 of the last row is never written: the main window wraps and
   // would scroll.
-  c.MoveTo(69, 25);
-  c.WriteRepeated(' ', 11);
+  c.MoveTo(kQuitPromptColumn, 25);
+  c.WriteRepeated(' ', static_cast<int>(MaxColumns(Msg::kQuitPrompt)));
   return Answer::kNo;
 }
 
@@ -234,6 +257,17 @@ void MoveTargetBackToLetter(TextFile& target) {
   while (position > 0 && !(ch >= 'A' && ch <= 'Z')) {
     --position;
     ch = ReadByteAt(target, position);
+  }
+  SetPosition(target, position);
+}
+
+void MoveTargetBackOverGap(TextFile& target) {
+  if (!IsOpen(target) || IsStream(target)) return;
+  std::int64_t position = GetPosition(target);
+  while (position > 0) {
+    const int ch = ReadByteAt(target, position - 1);
+    if (ch >= 'A' && ch <= 'Z') break;
+    --position;
   }
   SetPosition(target, position);
 }

@@ -29,5 +29,8 @@ void CloseTarget(RunOptions& run);
 // Moves the target's write position back onto the last letter "A"-"Z"
 // written before it (or to 0), passing over line ends.
 void MoveTargetBackToLetter(TextFile& target);
+// Moves it on back over what stands before that letter, to just after the
+// letter before it (or to 0): the blank or line end between two groups.
+void MoveTargetBackOverGap(TextFile& target);
 
 }  // namespace tromlex

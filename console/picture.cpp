@@ -60,7 +60,7 @@ void DrawBannerRow(Console& console, int row, std::uint8_t colour) {
   console.MoveTo(1, row);
   console.WriteChar('\xB3');
   console.SetTextColour(colour);
-  console.WriteString(kBanner.data(), kBannerLength);
+  console.WriteText(BannerLine().c_str());
   console.SetTextColour(kDarkGrey);
   console.WriteChar('\xB3');
 }

@@ -46,15 +46,15 @@ void DrawTitle(Console& console) {
 
 void DrawCommandBar(Console& console) {
   console.MoveTo(1, 25);
-  console.WriteString(kCommandBar);
+  console.WriteText(Text(Msg::kCommandBar));
 }
 
 void ShowConfigNotice(Console& console, bool configRead) {
   if (!configRead) return;
   console.SetTextColour(7);
   console.SetBackColour(0);
-  console.MoveTo(26, 25);
-  console.WriteString(kConfigNotice);
+  console.MoveTo(kConfigNoticeColumn, 25);
+  console.WriteText(Text(Msg::kConfigRead));
 }
 
 WindowSet OpenWindowSet(Console& console, const Session& session) {

@@ -4,6 +4,7 @@
 
 #include "options/session.h"
 #include "runtime/console.h"
+#include "runtime/messages.h"
 
 namespace tromlex {
 
@@ -25,11 +26,18 @@ inline constexpr char kTitleLine1[] = ".--==[ T R O M L E X ]==-.";
 inline constexpr char kTitleLine2[] = "`--==================--'";
 static_assert(sizeof kTitleLine1 - 1 == 26 && sizeof kTitleLine2 - 1 == 24);
 
-inline constexpr char kCommandBar[] =
-    "1:Status  2:Intern  3:Debug  -:Back  *:Reset  /:Setup  #:Quit";
-static_assert(sizeof kCommandBar - 1 == 61);
-
-inline constexpr char kConfigNotice[] = "Config-Datei gelesen.";
+// The command bar fills the last row from column 1; the Quit prompt stands
+// at column 69 of the same row, and column 80 is never written (the main
+// window would scroll). The notice that a configuration file was read
+// stands at column 26 until the bar is drawn over it.
+inline constexpr int kQuitPromptColumn = 69;
+inline constexpr int kConfigNoticeColumn = 26;
+static_assert(MaxColumns(Msg::kCommandBar) < kQuitPromptColumn - 1);
+static_assert(SameColumnsEverywhere(Msg::kQuitYes, 1) && SameColumnsEverywhere(Msg::kQuitNo, 1));
+static_assert(kQuitPromptColumn - 1 + MaxColumns(Msg::kQuitPrompt) <= kScreenColumns - 1);
+static_assert(kConfigNoticeColumn - 1 + MaxColumns(Msg::kConfigRead) <=
+                  MinColumns(Msg::kCommandBar),
+              "the command bar must cover the notice");
 
 // The six overlay windows, all hidden and without a cursor.
 WindowSpec InputLineWindowSpec();

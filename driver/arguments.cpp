@@ -1,9 +1,12 @@
 #include "driver/arguments.h"
 
+#include "options/long_options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -22,24 +25,33 @@ bool IsSourceIndex(const CommandLine& line, int k) {
 // The long options there are; any other "--word" was meant as one, and read
 // as one-letter options it would silently change the settings.
 [[noreturn]] void RefuseLongOption(const char* argument) {
-  std::fprintf(stderr, "%s: Unbekannte Option \"", ProgramName());
-  WriteEscaped(stderr, argument);
-  std::fprintf(stderr, "\" (die Optionen zeigt \"%s --help\")\n", ProgramName());
-  EndProgram(2);
+  ReportAndEnd(2, Msg::kOptionUnknown,
+               {MessageArgument::Name(argument), MessageArgument::Plain(ProgramName())});
 }
 
-// Appends the characters of an option word from its second one on, as far
-// as they go, then the separating blank.
-void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
-  const char* p = word + 1;
-  for (; *p != '\0' && length < kMaxText; ++p) {
-    if (static_cast<unsigned char>(*p) < 32) break;
-    line.commandOptions[length++] = *p;
-  }
-  if (*p != '\0' && static_cast<unsigned char>(*p) >= 32 && length == kMaxText)
-    line.optionWordCut = true;
-  if (length < kMaxText) line.commandOptions[length++] = ' ';
-  line.commandOptions[length] = '\0';
+// A long option spelt with one dash would be read as option letters
+// ("-version" sets the rings): it is refused with the long spelling.
+[[noreturn]] void RefuseOneDashLongOption(const char* argument) {
+  std::string meant(1, '-');
+  meant.append(argument);
+  ReportAndEnd(2, Msg::kOptionOneDash,
+               {MessageArgument::Name(argument), MessageArgument::Name(meant.c_str())});
+}
+
+// Whether "-word" is a long option with one of its dashes left out.
+bool IsLongOptionName(const char* argument) {
+  std::string word(1, '-');
+  word.append(argument);
+  const char* value = nullptr;
+  return FindLongOption(word.c_str(), &value) != nullptr;
+}
+
+// Appends the characters of an option word from its second one on, up to a
+// control character, then the separating blank.
+void AppendWord(CommandLine& line, const char* word) {
+  for (const char* p = word + 1; *p != '\0' && static_cast<unsigned char>(*p) >= 32; ++p)
+    line.commandOptions.push_back(*p);
+  line.commandOptions.push_back(' ');
 }
 
 // The header's source line: the names joined by blanks; when they do not
@@ -70,7 +82,67 @@ void JoinSourceNames(CommandLine& line) {
   line.sourcePattern[length] = '\0';
 }
 
+// What each long option sets; value is the text after "=", if any.
+void TakeLongOption(CommandLine& line, LongOption option, const char* argument, const char* value) {
+  switch (option) {
+    case LongOption::kHelp:
+      line.interactive = false;
+      line.longHelp = true;
+      AppendWord(line, "-h");
+      break;
+    case LongOption::kQuiet:
+      line.quiet = true;
+      break;
+    case LongOption::kVersion:
+      line.showVersion = true;
+      break;
+    case LongOption::kPrintConfig:
+      line.printConfig = true;
+      break;
+    case LongOption::kNoClobber:
+      line.noClobber = true;
+      break;
+    case LongOption::kBackup:
+      line.backup = true;
+      break;
+    case LongOption::kGroups:
+    case LongOption::kLine:
+    case LongOption::kPrepare:
+    case LongOption::kNewKey:
+      TakeOperatorOption(option, argument, value, line.tools);
+      // A key sheet is written whatever else the line asks for.
+      if (option == LongOption::kNewKey) line.interactive = false;
+      break;
+    case LongOption::kLanguage:
+      break;  // read by ChooseLanguage, before anything else
+  }
+}
+
 }  // namespace
+
+void ChooseLanguage(int count, const char* const* arguments) {
+  SetLanguage(LanguageFromEnvironment());
+  const char* asked = nullptr;
+  for (int k = 1; k < count && std::strcmp(arguments[k], "--") != 0; ++k) {
+    const char* value = nullptr;
+    const LongOptionRow* row = FindLongOption(arguments[k], &value);
+    if (row != nullptr && row->option == LongOption::kLanguage)
+      asked = value != nullptr ? value : "";
+  }
+  if (asked == nullptr) return;
+  const int language = FindLanguage(asked);
+  // Only a bare code names a language here: "en", not a locale name.
+  if (language < 0 || std::strcmp(asked, kLanguageCodes[language]) != 0) {
+    std::string known;
+    for (const char* code : kLanguageCodes) {
+      if (!known.empty()) known += ", ";
+      known += code;
+    }
+    ReportAndEnd(2, Msg::kLanguageUnknown,
+                 {MessageArgument::Name(asked), MessageArgument::Plain(known.c_str())});
+  }
+  SetLanguage(language);
+}
 
 bool IsOptionWord(const char* argument) {
   if (argument[0] == '-') return true;
@@ -90,7 +162,6 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   line.argumentCount = count;
   line.arguments = arguments;
   line.optionsEnd = count;
-  std::size_t length = 0;
   for (int k = 1; k < count; ++k) {
     const char* argument = arguments[k];
     if (std::strcmp(argument, "--") == 0) {
@@ -98,31 +169,34 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       break;
     }
     if (std::strcmp(argument, "-") == 0) continue;  // standard input, a source
-    if (std::strcmp(argument, "--version") == 0) {
-      line.showVersion = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
-      line.interactive = false;
-      line.longHelp = true;
-      AppendWord(line, length, "-h");
-    } else if (std::strcmp(argument, "--quiet") == 0) {
-      line.quiet = true;
-    } else if (std::strcmp(argument, "--print-config") == 0) {
-      line.printConfig = true;
-    } else if (argument[0] == '-' && argument[1] == '-') {
-      RefuseLongOption(argument);
+    if (argument[0] == '-' && argument[1] == '-') {
+      const char* value = nullptr;
+      const LongOptionRow* row = FindLongOption(argument, &value);
+      if (row == nullptr) RefuseLongOption(argument);
+      TakeLongOption(line, row->option, argument, value);
+    } else if (argument[0] == '-' && IsLongOptionName(argument)) {
+      RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;
-      AppendWord(line, length, argument);
+      AppendWord(line, argument);
     }
   }
-  if (length > 0 && line.commandOptions[length - 1] == ' ') line.commandOptions[--length] = '\0';
+  if (!line.commandOptions.empty() && line.commandOptions.back() == ' ')
+    line.commandOptions.pop_back();
+  if (line.noClobber && line.backup) ReportAndEnd(2, Msg::kNoClobberWithBackup);
+  // --help prints the help and nothing else on the line acts: no option
+  // creates a file, no source is read.
+  if (line.longHelp) {
+    line.commandOptions.assign(1, 'h');
+    line.argumentCount = 1;
+    line.optionsEnd = 1;
+  }
 
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText)
-      RefusePath("Der Name der Quelldatei ist länger als 81 Zeichen:", name);
+    if (std::strlen(name) > kMaxText) RefusePath(Msg::kSourceNameTooLong, name);
     ++line.sourceCount;
     line.interactive = false;
   }

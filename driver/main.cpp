@@ -1,6 +1,8 @@
 #include "driver/arguments.h"
+#include "driver/operator.h"
 #include "driver/program.h"
 #include "engine/config.h"
+#include "engine/machine_table.h"
 #include "options/banner.h"
 #include "options/session.h"
 #include "runtime/console.h"
@@ -23,13 +25,33 @@ Session session;
 CommandLine line;
 std::string programPath;
 
+// The banner, and the configuration file a run would read.
 void WriteVersion(Console& console) {
-  const char* text = kBanner.data();
-  std::size_t begin = 0, end = kBannerLength;
+  const std::string banner = BannerLine();
+  const char* text = banner.c_str();
+  std::size_t begin = 0, end = banner.size();
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
-  console.WriteString(text + begin, end - begin);
+  console.WriteText(text + begin, end - begin);
   console.WriteLine();
+  const std::string config = FindConfigFile(programPath);
+  if (config.empty()) {
+    WriteMessageLine(console, Msg::kVersionConfigNone);
+  } else {
+    WriteMessageLine(console, Msg::kVersionConfigFile, {MessageArgument::Name(config.c_str())});
+  }
+}
+
+// --new-key: only the model option counts; everything else is drawn, and
+// nothing else on the line acts.
+int WriteKeys(Console& console) {
+  try {
+    WriteNewKeys(console, ModelOptionMachine(ModelCharacterOf(line.commandOptions.c_str())),
+                 line.tools.newKeyDays);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return 0;
 }
 
 int RunBatchMode() {
@@ -40,11 +62,13 @@ int RunBatchMode() {
     const std::string text = BuiltInConfigText();
     for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
       end = text.find('\n', at);
-      console.WriteString(text.data() + at, end - at);
+      console.WriteText(text.data() + at, end - at);
       console.WriteLine();
     }
   } else if (line.showVersion) {
     WriteVersion(console);
+  } else if (line.tools.newKeyDays != kNoNewKey && !line.longHelp) {
+    status = WriteKeys(console);
   } else {
     status = RunProgram(session, console, line, programPath.c_str());
   }
@@ -76,8 +100,10 @@ int RunInteractiveMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   SetProgramName(argc > 0 ? argv[0] : "tromlex");
   try {
+    ChooseLanguage(argc, argv);
     ScanArguments(argc, argv, line);
     programPath = ProgramPath(argc > 0 ? argv[0] : "tromlex");
   } catch (const ProgramExit& exit) {
@@ -89,6 +115,13 @@ int main(int argc, char** argv) {
     line.interactive = false;
     line.standardInputImplied = true;
     std::memcpy(line.sourcePattern, "-", 2);
+  }
+  // --help, --version and --print-config act alone.
+  try {
+    if (!line.showVersion && !line.printConfig && !line.longHelp)
+      CheckOperatorTools(line.tools, line.interactive);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
   }
   // The version goes out on the stream whatever the mode would have been.
   if (line.showVersion || line.printConfig || !line.interactive) return RunBatchMode();

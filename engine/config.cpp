@@ -1,8 +1,10 @@
 #include "engine/config.h"
 
 #include "runtime/file.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tromlex {
@@ -16,13 +18,32 @@ char* TableOfDataLine(WheelSet& wheels, int dataLine) {
   return nullptr;
 }
 
+// A real configuration file holds a few hundred bytes; one past this size
+// (a device that never ends, a file named by mistake) is refused.
+constexpr long kMaxConfigBytes = 64 * 1024;
+
 class FileSource : public ByteSource {
  public:
   explicit FileSource(TextFile& file) : file_(file) {}
-  int Next() override { return ReadChar(file_); }
+  int Next() override {
+    const int ch = ReadChar(file_);
+    // A stop signal (which also ends a read that waits) ends the run here,
+    // before any option has created a file.
+    if (const int signal = PendingStopSignal(); signal != 0) {
+      CloseQuietly(file_);
+      EndProgram(128 + signal);
+    }
+    if (ch >= 0 && ++bytes_ > kMaxConfigBytes) {
+      CloseQuietly(file_);
+      ReportAndEnd(1, Msg::kConfigTooLong,
+                   {MessageArgument::Name(file_.name), MessageArgument::Number(kMaxConfigBytes)});
+    }
+    return ch;
+  }
 
  private:
   TextFile& file_;
+  long bytes_ = 0;
 };
 
 }  // namespace
@@ -52,38 +73,37 @@ std::string FindConfigFile(const std::string& programPath) {
 }
 
 std::string BuiltInConfigText() {
-  static const char* const kWheelNames[kLibraryWheels] = {"I",
-                                                          "II",
-                                                          "III",
-                                                          "IV",
-                                                          "V",
-                                                          "VI",
-                                                          "VII",
-                                                          "VIII",
-                                                          "I (Modell D)",
-                                                          "II (Modell D)",
-                                                          "III (Modell D)",
-                                                          "Beta",
-                                                          "Gamma"};
-  static const char* const kReflectorNames[kLibraryReflectors] = {"Modell D", "B", "C", "B duenn",
-                                                                  "C duenn"};
+  static const char* const kWheelNames[kLibraryWheels] = {
+      "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "I", "II", "III", "Beta", "Gamma"};
+  constexpr int kFirstModelDWheel = 9, kLastModelDWheel = 11;
+  static const char* const kReflectorLetters[kLibraryReflectors] = {"", "B", "C", "B", "C"};
+  auto plain = [](const std::string& text) { return MessageArgument::Plain(text.c_str()); };
   const WheelSet& wheels = BuiltInWheelSet();
-  std::string text =
-      "# Tromlex: die eingebaute Walzentabelle, als Config-Datei ausgeschrieben.\n"
-      "# Zeilen mit # am Anfang und leere Zeilen zaehlen nicht. Jede andere Zeile\n"
-      "# ist eine Datenzeile: ihre Tabelle steht nach dem ersten \" (26 Zeichen).\n"
-      "# Datenzeilen 1-13: die Walzen 1-13, Zeile 14: die Kerben (zwei je Walze,\n"
-      "# @ fuer keine), Zeilen 15-19: die Umkehrwalzen 0-4.\n";
+  std::string text = Text(Msg::kConfigFileComment);
+  text += '\n';
   for (int w = 1; w <= kLibraryWheels; ++w) {
-    text += "Walze " + std::to_string(w) + " " + kWheelNames[w - 1] + " \"";
+    const bool modelD = w >= kFirstModelDWheel && w <= kLastModelDWheel;
+    const std::string name = modelD ? FormatMessage(Msg::kConfigWheelModelD,
+                                                    {MessageArgument::Plain(kWheelNames[w - 1])})
+                                    : kWheelNames[w - 1];
+    text += FormatMessage(Msg::kConfigWheel, {plain(std::to_string(w)), plain(name)});
+    text += " \"";
     text.append(wheels.wheelWiring[w], 26);
     text += "\"\n";
   }
-  text += "Kerben \"";
+  text += Text(Msg::kConfigNotches);
+  text += " \"";
   text.append(wheels.notchLetters, 26);
   text += "\"\n";
   for (int r = 0; r < kLibraryReflectors; ++r) {
-    text += "Umkehrwalze " + std::to_string(r) + " " + kReflectorNames[r] + " \"";
+    // 0 is model D's, 3 and 4 the thin ones of the M4.
+    const std::string name = r == 0 ? std::string(Text(Msg::kConfigReflectorModelD))
+                             : r < 3
+                                 ? std::string(kReflectorLetters[r])
+                                 : FormatMessage(Msg::kConfigReflectorThin,
+                                                 {MessageArgument::Plain(kReflectorLetters[r])});
+    text += FormatMessage(Msg::kConfigReflector, {plain(std::to_string(r)), plain(name)});
+    text += " \"";
     text.append(wheels.reflectorWiring[r], 26);
     text += "\"\n";
   }
@@ -148,6 +168,17 @@ void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
   FileSource source(file);
   ReadWheelConfig(source, wheels);
   CloseFile(file);
+  // A file without a single wiring (empty, comments only: what a failed
+  // "--print-config > file" leaves) would give a machine that enciphers
+  // nothing, its plaintext passed off as ciphertext.
+  const auto blank = [](const char(&table)[26]) {
+    for (char c : table)
+      if (c != '\0') return false;
+    return true;
+  };
+  bool anyWiring = false;
+  for (int w = 1; w <= kLibraryWheels; ++w) anyWiring = anyWiring || !blank(wheels.wheelWiring[w]);
+  if (!anyWiring) ReportAndEnd(1, Msg::kConfigNoWiring, {MessageArgument::Name(name.c_str())});
   configRead = true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/fastpath.h"
 
 #include "engine/machine_table.h"
+#include "engine/signal_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +17,6 @@ namespace tromlex {
 
 namespace {
 
-inline Word Mod26(unsigned value) { return static_cast<Word>(value % 26); }
-
 static_assert(kGroup >= 1 && kFastRows >= 52 + kGroup - 1);
 
 // Letter index of every byte, lower case raised; 26 for every other byte.
@@ -32,29 +31,41 @@ constexpr auto kLetterOfByte = [] {
   return table;
 }();
 
-// Per byte: how far it moves the output (1 for a letter, 2 for a line feed
-// kept as a line end, 0 otherwise) and how far it moves the row of the fast
-// wheel (one row for a letter, none otherwise), in bytes.
+constexpr int kModes = 3;  // by LineEnds
+constexpr int ModeOf(LineEnds lineEnds) { return static_cast<int>(lineEnds); }
+
+// Per byte and way of writing line ends: how far it moves the output (1 for
+// a letter, 2 for a line feed kept as carriage return and line feed, 1 for
+// one kept alone, 0 otherwise), which of the two characters of an exit it
+// writes first (the second for a line feed kept alone), and how far it
+// moves the row of the fast wheel (one row for a letter, none otherwise), in
+// bytes.
 struct ByteSteps {
   std::uint8_t output[256];
+  std::uint8_t pick[256];
   std::uint16_t row[256];
 };
 constexpr auto kSteps = [] {
   struct {
-    ByteSteps with[2];
+    ByteSteps with[kModes];
   } table{};
-  for (int lines = 0; lines < 2; ++lines) {
+  for (int mode = 0; mode < kModes; ++mode) {
     for (int b = 0; b < 256; ++b) {
       const bool letter = kLetterOfByte.of[b] < 26;
-      table.with[lines].output[b] = letter ? 1 : (lines != 0 && b == '\n' ? 2 : 0);
-      table.with[lines].row[b] = letter ? sizeof(FastPath::Row) : 0;
+      const bool feed = b == '\n' && mode != ModeOf(LineEnds::kNone);
+      table.with[mode].output[b] = letter ? 1
+                                   : feed ? (mode == ModeOf(LineEnds::kCrLf) ? 2 : 1)
+                                          : 0;
+      table.with[mode].pick[b] = feed && mode == ModeOf(LineEnds::kLf) ? 1 : 0;
+      table.with[mode].row[b] = letter ? sizeof(FastPath::Row) : 0;
     }
   }
   return table;
 }();
 
 // The walk over the cycle table, per byte: the entry of a row it reads (the
-// letter index, kOtherByte or kLineFeed), how far it moves the output (as
+// letter index, kOtherByte or kLineFeed; a line feed kept alone reads
+// kOtherByte, which holds a line feed), how far it moves the output (as
 // kSteps) and how far it moves the row (one row for a letter), in bytes.
 struct WalkSteps {
   std::uint8_t entry[256];
@@ -63,64 +74,61 @@ struct WalkSteps {
 };
 constexpr auto kWalk = [] {
   struct {
-    WalkSteps with[2];
+    WalkSteps with[kModes];
   } table{};
-  for (int lines = 0; lines < 2; ++lines) {
+  for (int mode = 0; mode < kModes; ++mode) {
     for (int b = 0; b < 256; ++b) {
       const std::uint8_t letter = kLetterOfByte.of[b];
-      table.with[lines].entry[b] = letter < 26 ? letter : b == '\n' ? kLineFeed : kOtherByte;
-      table.with[lines].output[b] = kSteps.with[lines].output[b];
-      table.with[lines].row[b] = letter < 26 ? kCycleRowBytes : 0;
+      const bool feed = b == '\n' && mode == ModeOf(LineEnds::kCrLf);
+      table.with[mode].entry[b] = letter < 26 ? letter : feed ? kLineFeed : kOtherByte;
+      table.with[mode].output[b] = kSteps.with[mode].output[b];
+      table.with[mode].row[b] = letter < 26 ? kCycleRowBytes : 0;
     }
   }
   return table;
 }();
 
-// The same arithmetic as the signal path of PressKey, so that tables from a
-// configuration file that are not permutations give the same letters, and
-// positions outside 0-25 act as they do there.
-inline Word Contact(char ch, Word contact) {
-  Word index = LetterIndex(ch);
-  return index < 26 ? index : contact;
+// The settings as the signal path pieces of the engine give them.
+void TakeSettings(const MachineState& m, FastSettings& s) {
+  s = FastSettings{};
+  const PathShape shape = ShapeOf(m);
+  std::memcpy(s.turnovers, m.turnovers, sizeof s.turnovers);
+  s.cog = shape.cog;
+  s.lastCog = static_cast<Word>(shape.lastCog);
+  s.reflectorTakesPart = shape.reflectorTakesPart;
+  s.wheels = static_cast<Word>(shape.wheels);
+  for (Word x = 0; x < 26; ++x) {
+    s.pathIn[x] = Mod26(shape.entry->in[PlugIn(m, shape, x)]);
+    s.pathOut[x] = PlugOut(m, shape, Mod26(shape.entry->out[x]));
+  }
+  std::memcpy(s.reflector, m.reflector, sizeof s.reflector);
+  std::memcpy(s.forwardOffset, m.forwardOffset, sizeof s.forwardOffset);
+  std::memcpy(s.backwardOffset, m.backwardOffset, sizeof s.backwardOffset);
 }
 
-inline Word Passage(const Word* offsets, Word position, Word v) {
-  Word y = Mod26(v + position);
-  Word z = Mod26(y + offsets[y]);
-  return Mod26(z + 26 - Mod26(position));
+inline bool Carries(const FastSettings& s, int slot, Word p) {
+  return p < 26 && ((s.turnovers[slot] >> p) & 1u) != 0;
 }
 
-int WheelsInPath(const FastPath& f) { return f.isModelD ? 3 : (f.wheelCount >= 4 ? 4 : 3); }
-
-// Of the library machines the tables stand for, model D alone has no
-// plugboard (its entry wheel is the keyboard table), M4 alone a greek wheel.
-bool IsModelD(const MachineState& m) { return !HasPlugboard(m); }
-bool IsModelM4(const MachineState& m) { return RecordOf(m).greekWheel; }
-
-bool SameSettings(const FastPath& f, const MachineState& m) {
-  return f.built && f.isModelD == IsModelD(m) && f.isModelM4 == IsModelM4(m) &&
-         f.wheelCount == m.wheelCount && std::memcmp(f.notch, m.notch, sizeof f.notch) == 0 &&
-         std::memcmp(f.plugboard, m.plugboard, sizeof f.plugboard) == 0 &&
-         std::memcmp(f.reflector, m.reflector, sizeof f.reflector) == 0 &&
-         std::memcmp(f.forwardOffset, m.forwardOffset, sizeof f.forwardOffset) == 0 &&
-         std::memcmp(f.backwardOffset, m.backwardOffset, sizeof f.backwardOffset) == 0;
+// The position of slot 4 the core rows are built for: the greek wheel or a
+// reflector with a setting; 0 where slot 4 takes no part.
+Word FixedOf(const FastSettings& s, const MachineState& m) {
+  return s.wheels == 4 || s.reflectorTakesPart ? Mod26(m.position[4]) : Word{0};
 }
 
-void BuildFromSettings(FastPath& f, const MachineState& m) {
+// Lever stepping that the run loop, the cycle table and the vector loop
+// take: three wheels or four, where only the fast, the middle and the left
+// wheel move. Cog stepping takes its own loops.
+bool IsLever(const FastSettings& s) { return s.cog == 0; }
+
+void BuildFromSettings(FastPath& f, const FastSettings& settings) {
   f.built = true;
-  f.isModelD = IsModelD(m);
-  f.isModelM4 = IsModelM4(m);
-  f.wheelCount = m.wheelCount;
-  static_assert(sizeof f.notch <= sizeof m.notch);
-  std::memcpy(f.notch, m.notch, sizeof f.notch);
-  std::memcpy(f.plugboard, m.plugboard, sizeof f.plugboard);
-  std::memcpy(f.reflector, m.reflector, sizeof f.reflector);
-  std::memcpy(f.forwardOffset, m.forwardOffset, sizeof f.forwardOffset);
-  std::memcpy(f.backwardOffset, m.backwardOffset, sizeof f.backwardOffset);
+  f.settings = settings;
+  const FastSettings& s = f.settings;
 
   for (Word p = 0; p < 26; ++p) {
-    f.carries[p] = p == f.notch[1][1] || p == f.notch[1][2];
-    f.middleAtNotch[p] = p == f.notch[2][1] || p == f.notch[2][2];
+    f.carries[p] = Carries(s, 1, p);
+    f.middleAtNotch[p] = Carries(s, 2, p);
   }
   for (Word p = 0; p < 26; ++p) {
     std::uint8_t run = 0;
@@ -136,16 +144,14 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
         row.entry[b] = b == '\n' ? kLineFeed : kOtherByte;
         continue;
       }
-      Word v =
-          f.isModelD ? Mod26(f.forwardOffset[0][letter]) : Contact(f.plugboard[letter], letter);
-      row.entry[b] = static_cast<std::uint8_t>(Passage(f.forwardOffset[1], p, v));
+      row.entry[b] = static_cast<std::uint8_t>(Passage(s.forwardOffset[1], p, s.pathIn[letter]));
     }
     for (Word x = 0; x < 32; ++x) {
-      char ch = '?';  // never kept: the output does not advance over it
+      // Other bytes never keep what they write; a line feed kept alone
+      // writes the second character of its exit.
+      char ch = '\n';
       if (x < 26) {
-        Word back = Passage(f.backwardOffset[1], p, x);
-        ch = IndexLetter(f.isModelD ? LetterIndex(KeyboardOrder[back])
-                                    : Contact(f.plugboard[back], back));
+        ch = IndexLetter(s.pathOut[Passage(s.backwardOffset[1], p, x)]);
       } else if (x == kLineFeed) {
         ch = '\r';
       }
@@ -153,64 +159,74 @@ void BuildFromSettings(FastPath& f, const MachineState& m) {
       row.exit[x][1] = '\n';
     }
   }
-  for (Word x = 0; x < 26; ++x) {
-    f.laneEntry[x] = static_cast<std::uint8_t>(f.isModelD ? Mod26(f.forwardOffset[0][x])
-                                                          : Contact(f.plugboard[x], x));
-    f.laneForward[x] = static_cast<std::uint8_t>(Mod26(x + f.forwardOffset[1][x]));
-    f.laneBackward[x] = static_cast<std::uint8_t>(Mod26(x + f.backwardOffset[1][x]));
-    f.laneExit[x] = static_cast<std::uint8_t>(
-        IndexLetter(f.isModelD ? LetterIndex(KeyboardOrder[x]) : Contact(f.plugboard[x], x)));
+  for (Word x = 0; x < 64; ++x) {
+    const Word c = x % 26;
+    f.laneForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[1][c]));
+    f.laneBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[1][c]));
+    f.laneMiddleForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[2][c]));
+    f.laneMiddleBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[2][c]));
+    f.laneLeftForward[x] = static_cast<std::uint8_t>(Mod26(c + s.forwardOffset[3][c]));
+    f.laneLeftBackward[x] = static_cast<std::uint8_t>(Mod26(c + s.backwardOffset[3][c]));
+    // As a wheel at position 0 where it takes part; the passage at 0 of a
+    // fixed reflector is its wiring.
+    f.laneReflector[x] = static_cast<std::uint8_t>(
+        s.reflectorTakesPart ? Mod26(c + s.forwardOffset[4][c]) : Mod26(s.reflector[c]));
+  }
+  for (Word x = 0; x < 32; ++x) {
+    const Word c = x < 26 ? x : Word{0};
+    f.laneEntry[x] = static_cast<std::uint8_t>(s.pathIn[c]);
+    f.laneExit[x] = static_cast<std::uint8_t>(IndexLetter(s.pathOut[c]));
+    for (int slot = 1; slot <= 3; ++slot)
+      f.laneTurnover[slot][x] = x < 26 && Carries(s, slot, x) ? 0xFF : 0;
   }
   for (Word p = 0; p < 26; ++p) {
     for (Word v = 0; v < 26; ++v) {
-      f.middleForward[p][v] = static_cast<std::uint8_t>(Passage(f.forwardOffset[2], p, v));
-      f.middleBackward[p][v] = static_cast<std::uint8_t>(Passage(f.backwardOffset[2], p, v));
+      f.middleForward[p][v] = static_cast<std::uint8_t>(Passage(s.forwardOffset[2], p, v));
+      f.middleBackward[p][v] = static_cast<std::uint8_t>(Passage(s.backwardOffset[2], p, v));
     }
   }
   std::memset(f.coreBuilt, false, sizeof f.coreBuilt);
+  std::memset(f.blockBuilt, false, sizeof f.blockBuilt);
   f.cycleBuilt = false;
   f.runLoopText = 0;
 }
 
-// The row of the slow part of the signal path for the middle wheel at middle,
-// the left wheel at left and the greek wheel where it stands.
-const std::uint8_t* CoreRow(FastPath& f, const MachineState& m, Word middle, Word left) {
-  const int wheels = WheelsInPath(f);
-  const Word greek = wheels == 4 ? Mod26(m.position[4]) : Word{0};
-  if (f.coreGreek != greek) {
-    std::memset(f.coreBuilt, false, sizeof f.coreBuilt);
-    f.coreGreek = greek;
-  }
+// The row of the slow part of the signal path for slot 4 at fixed (0-25),
+// the left wheel at left and the middle wheel at middle (0-25).
+const std::uint8_t* CoreRow(FastPath& f, Word fixed, Word left, Word middle) {
+  const FastSettings& s = f.settings;
   left = Mod26(left);
-  if (!f.coreBuilt[left]) {
-    const Word pos[5] = {0, 0, 0, left, greek};
+  if (!f.coreBuilt[fixed][left]) {
+    const Word pos[5] = {0, 0, 0, left, fixed};
     std::uint8_t outer[26];
     for (Word x = 0; x < 26; ++x) {
       Word v = x;
-      for (int i = 3; i <= wheels; ++i) v = Passage(f.forwardOffset[i], pos[i], v);
-      v = Mod26(f.reflector[v]);
-      for (int i = wheels; i >= 3; --i) v = Passage(f.backwardOffset[i], pos[i], v);
+      for (int i = 3; i <= s.wheels; ++i) v = Passage(s.forwardOffset[i], pos[i], v);
+      v = s.reflectorTakesPart ? Passage(s.forwardOffset[4], fixed, v) : Mod26(s.reflector[v]);
+      for (int i = s.wheels; i >= 3; --i) v = Passage(s.backwardOffset[i], pos[i], v);
       outer[x] = static_cast<std::uint8_t>(v);
     }
     for (Word p = 0; p < 26; ++p) {
-      std::uint8_t* core = f.core[left][p];
+      std::uint8_t* core = f.core[fixed][left][p];
       for (Word x = 0; x < 26; ++x) core[x] = f.middleBackward[p][outer[f.middleForward[p][x]]];
       for (Word x = 26; x < 32; ++x) core[x] = x == kLineFeed ? kLineFeed : kOtherByte;
     }
-    f.coreBuilt[left] = true;
+    f.coreBuilt[fixed][left] = true;
   }
-  return f.core[left][middle];
+  return f.core[fixed][left][middle];
 }
 
 // One byte of a run: it is looked up and stored whatever it is; only the
 // steps decide what is kept, so there is no branch on the text.
-template <bool kLineEnds>
+template <int kMode>
 inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core, const unsigned char*& r,
                          const unsigned char*& at, char*& to) {
   const unsigned b = *at++;
   const char* pair = reinterpret_cast<const FastPath::Row*>(r)->exit[core[r[b]]];
-  if constexpr (kLineEnds) {
+  if constexpr (kMode == ModeOf(LineEnds::kCrLf)) {
     std::memcpy(to, pair, 2);
+  } else if constexpr (kMode == ModeOf(LineEnds::kLf)) {
+    *to = pair[steps.pick[b]];
   } else {
     *to = pair[0];
   }
@@ -224,11 +240,11 @@ inline void EncipherByte(const ByteSteps& steps, const std::uint8_t* core, const
 // test after each group; a group that went past the end of the run is done
 // again byte by byte, since its letters past the end need the next run's
 // slow wheels. The rows past the end are there, so it reads nothing outside.
-template <bool kLineEnds>
+template <int kMode>
 inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
                         const std::uint8_t* core, const unsigned char*& text,
                         const unsigned char* textEnd, char*& out) {
-  const ByteSteps& steps = kSteps.with[kLineEnds ? 1 : 0];
+  const ByteSteps& steps = kSteps.with[kMode];
   const unsigned char* r = reinterpret_cast<const unsigned char*>(row);
   const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
   const unsigned char* at = text;
@@ -238,7 +254,7 @@ inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
     const unsigned char* groupAt = at;
     char* groupTo = to;
 #pragma GCC unroll 16
-    for (int j = 0; j < kGroup; ++j) EncipherByte<kLineEnds>(steps, core, r, at, to);
+    for (int j = 0; j < kGroup; ++j) EncipherByte<kMode>(steps, core, r, at, to);
     if (r < stop) continue;
     if (r == stop) goto done;  // bytes after the last letter do not use the wheels
     r = groupRow;
@@ -247,7 +263,7 @@ inline void EncipherRun(const FastPath::Row*& row, const FastPath::Row* end,
     break;
   }
   while (at < textEnd) {
-    EncipherByte<kLineEnds>(steps, core, r, at, to);
+    EncipherByte<kMode>(steps, core, r, at, to);
     if (r == stop) break;
   }
 done:
@@ -256,23 +272,25 @@ done:
   out = to;
 }
 
+// A line feed as lineEnds writes it.
+inline void WriteLineEnd(LineEnds lineEnds, char* out, std::size_t& k) {
+  if (lineEnds == LineEnds::kCrLf) out[k++] = '\r';
+  if (lineEnds != LineEnds::kNone) out[k++] = '\n';
+}
+
 // Positions outside 0-25 come only from outside the option language;
 // PressKey defines what happens then, and its first press brings the fast
 // wheel back. Takes bytes up to and including the next letter.
 void PressOneSlowly(MachineState& machine, const unsigned char* text, std::size_t& i,
-                    std::size_t count, char* out, std::size_t& k, bool lineEnds) {
+                    std::size_t count, char* out, std::size_t& k, LineEnds lineEnds) {
   while (i < count) {
     const unsigned char b = text[i++];
     const Word letter = kLetterOfByte.of[b];
     if (letter < 26) {
-      TraceLine unused{};
-      out[k++] = IndexLetter(PressKey(machine, unused, letter));
+      out[k++] = IndexLetter(PressKeyQuietly(machine, letter));
       return;
     }
-    if (lineEnds && b == '\n') {
-      out[k++] = '\r';
-      out[k++] = '\n';
-    }
+    if (b == '\n') WriteLineEnd(lineEnds, out, k);
   }
 }
 
@@ -280,17 +298,18 @@ void PressOneSlowly(MachineState& machine, const unsigned char* text, std::size_
 
 int StateOf(Word fast, Word middle, Word left) { return fast + 26 * middle + 676 * left; }
 
-void StartCycle(FastPath& f, Word greek) {
+void StartCycle(FastPath& f, Word fixed) {
   std::memset(f.rowOfState, 0xFF, sizeof f.rowOfState);
   f.cycleRows = 0;
   f.segments = 0;
-  f.cycleGreek = greek;
+  f.cycleFixed = fixed;
   f.cycleBuilt = true;
 }
 
 // A segment of rows from the wheels' positions as they stand, which have no
 // row yet, until a press brings them to positions that have one.
 void AddSegment(FastPath& f, const MachineState& m) {
+  const Word fixed = f.cycleFixed;
   Word fastAt = m.position[1], middle = m.position[2], left = m.position[3];
   int n = f.cycleRows;
   for (int state = StateOf(fastAt, middle, left); f.rowOfState[state] == kNoCycleRow;
@@ -304,11 +323,11 @@ void AddSegment(FastPath& f, const MachineState& m) {
     if (doubleStep) left = Mod26(left + 1u);
     if (moves) middle = Mod26(middle + 1u);
     fastAt = Mod26(fastAt + 1u);
-    const std::uint8_t* core = CoreRow(f, m, middle, left);
+    const std::uint8_t* core = CoreRow(f, fixed, left, middle);
     const FastPath::Row& wheel = f.rows[fastAt];
     for (Word x = 0; x < 26; ++x)
       row[x] = static_cast<std::uint8_t>(wheel.exit[core[wheel.entry['A' + x]]][0]);
-    row[kOtherByte] = 0;  // read for other bytes and never kept
+    row[kOtherByte] = '\n';  // read for other bytes and never kept; a line feed alone
     row[kCycleReturn] = '\r';
     row[kCycleAfterPress] = static_cast<std::uint8_t>(fastAt);
     row[kCycleAfterPress + 1] = static_cast<std::uint8_t>(middle);
@@ -333,10 +352,10 @@ std::size_t SegmentOf(const FastPath& f, std::size_t row) {
 // byte reads its entry of the row (whatever it is; only the steps decide
 // what is kept, so there is no branch on the text), and a letter moves on to
 // the next row.
-template <bool kLineEnds>
+template <int kMode>
 inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::size_t count,
                       char*& out) {
-  const WalkSteps& steps = kWalk.with[kLineEnds ? 1 : 0];
+  const WalkSteps& steps = kWalk.with[kMode];
   const std::uint8_t* r = row;
   char* to = out;
 #pragma GCC unroll 8
@@ -344,7 +363,7 @@ inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::
     const unsigned b = text[i];
     const char ch = static_cast<char>(r[steps.entry[b]]);
     to[0] = ch;
-    if constexpr (kLineEnds) to[1] = '\n';
+    if constexpr (kMode == ModeOf(LineEnds::kCrLf)) to[1] = '\n';
     to += steps.output[b];
     r += steps.row[b];
   }
@@ -354,7 +373,7 @@ inline void WalkCycle(const std::uint8_t*& row, const unsigned char* text, std::
 
 // The whole text through the table, from the row of the wheels' positions.
 std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const unsigned char* text,
-                            std::size_t count, char* out, bool lineEnds) {
+                            std::size_t count, char* out, LineEnds lineEnds) {
   std::size_t segment = SegmentOf(f, at);
   std::size_t lastRow = at;
   bool pressedAny = false;
@@ -367,10 +386,16 @@ std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const 
     const std::size_t room = f.segmentEnd[segment] - at;
     const std::size_t piece = count - i < room ? count - i : room;
     const std::uint8_t* row = f.cycle[at];
-    if (lineEnds) {
-      WalkCycle<true>(row, text + i, piece, to);
-    } else {
-      WalkCycle<false>(row, text + i, piece, to);
+    switch (lineEnds) {
+      case LineEnds::kNone:
+        WalkCycle<ModeOf(LineEnds::kNone)>(row, text + i, piece, to);
+        break;
+      case LineEnds::kCrLf:
+        WalkCycle<ModeOf(LineEnds::kCrLf)>(row, text + i, piece, to);
+        break;
+      case LineEnds::kLf:
+        WalkCycle<ModeOf(LineEnds::kLf)>(row, text + i, piece, to);
+        break;
     }
     const std::size_t pressed = static_cast<std::size_t>(row - f.cycle[at]) / kCycleRowBytes;
     // The last press on each letter of the fast wheel decides the step
@@ -401,15 +426,15 @@ std::size_t EncipherByCycle(FastPath& f, MachineState& m, std::size_t at, const 
 std::uint16_t CycleRowFor(FastPath& f, const MachineState& m, std::size_t count) {
   const Word* pos = m.position;
   if (pos[1] >= 26 || pos[2] >= 26 || pos[3] >= 26) return kNoCycleRow;
-  const Word greek = WheelsInPath(f) == 4 ? Mod26(pos[4]) : Word{0};
+  const Word fixed = FixedOf(f.settings, m);
   const int state = StateOf(pos[1], pos[2], pos[3]);
-  const bool valid = f.cycleBuilt && f.cycleGreek == greek;
+  const bool valid = f.cycleBuilt && f.cycleFixed == fixed;
   if (valid && f.rowOfState[state] != kNoCycleRow) return f.rowOfState[state];
   if (!f.cycleAtOnce && f.runLoopText < kCycleAfter) {
     f.runLoopText += count;
     return kNoCycleRow;
   }
-  if (!valid) StartCycle(f, greek);
+  if (!valid) StartCycle(f, fixed);
   AddSegment(f, m);
   return f.rowOfState[state];
 }
@@ -445,11 +470,9 @@ struct Runs {
       length = f.middleAtNotch[nextMiddle] ? 1 : 1 + f.plainRun[fastAt == 25 ? 0 : fastAt + 1];
       if (length > 26) length = 26;
     }
-    // The greek wheel stands still through a text, so a core row once built
-    // stays right for it.
-    core = f.coreBuilt[Mod26(nextLeft)] && f.coreGreek == greek
-               ? f.core[Mod26(nextLeft)][nextMiddle]
-               : CoreRow(*fast, *machine, nextMiddle, nextLeft);
+    // Slot 4 stands still through a text.
+    core = f.coreBuilt[fixed][Mod26(nextLeft)] ? f.core[fixed][Mod26(nextLeft)][nextMiddle]
+                                               : CoreRow(*fast, fixed, nextLeft, nextMiddle);
   }
 
   // The first pressed presses of the run (at least one) were made; the slow
@@ -481,7 +504,7 @@ struct Runs {
   MachineState* machine;
   Word first;
   Word fastAt, middle, left;
-  Word greek = WheelsInPath(*fast) == 4 ? Mod26(machine->position[4]) : Word{0};
+  Word fixed = FixedOf(fast->settings, *machine);
   std::size_t presses = 0;
   std::size_t movedAt[26];
   bool moves = false;
@@ -489,6 +512,153 @@ struct Runs {
   std::size_t length = 0;
   const std::uint8_t* core = nullptr;
 };
+
+// The wheels of a lever machine 32 presses at a time (the vector loop). The
+// blocks follow one another by their next, so the positions of a text cost
+// one read per 32 presses. The left wheel's position counts from its
+// position before the text, which may lie outside 0-25 until it first
+// moves, as with PressKey. The step history is written at the end from the
+// last blocks, which hold the last press on every letter of the fast wheel.
+struct LeverBlocks {
+  LeverBlocks(FastPath& f, MachineState& m)
+      : fast(&f),
+        machine(&m),
+        at(static_cast<Word>(26 * m.position[1] + m.position[2])),
+        leftBefore(m.position[3]) {
+    const FastSettings& s = f.settings;
+    const Word fixed = FixedOf(s, m);
+    const Word pos[5] = {0, 0, 0, 0, fixed};
+    for (Word x = 0; x < 32; ++x) {
+      Word v = x < 26 ? x : Word{0};
+      for (int i = 4; i <= s.wheels; ++i) v = Passage(s.forwardOffset[i], pos[i], v);
+      v = s.reflectorTakesPart ? Passage(s.forwardOffset[4], fixed, v) : Mod26(s.reflector[v]);
+      for (int i = s.wheels; i >= 4; --i) v = Passage(s.backwardOffset[i], pos[i], v);
+      outer[x] = static_cast<std::uint8_t>(v);
+    }
+  }
+
+  // The block from the present positions.
+  const FastPath::Block& Block() {
+    FastPath& f = *fast;
+    FastPath::Block& block = f.blocks[at];
+    if (!f.blockBuilt[at]) {
+      Word p1 = FastAt(), p2 = static_cast<Word>(at % 26);
+      std::uint8_t left = 0;
+      block.moved = 0;
+      for (int i = 0; i < 32; ++i) {
+        // The step of PressKey.
+        const bool doubleStep = f.middleAtNotch[p2];
+        if (doubleStep) ++left;
+        if (f.carries[p1] || doubleStep) {
+          p2 = p2 == 25 ? 0 : static_cast<Word>(p2 + 1);
+          block.moved |= 1u << i;
+        }
+        p1 = p1 == 25 ? 0 : static_cast<Word>(p1 + 1);
+        block.middle[i] = static_cast<std::uint8_t>(p2);
+        block.leftSteps[i] = left;
+      }
+      block.next = static_cast<std::uint16_t>(26 * p1 + p2);
+      f.blockBuilt[at] = true;
+    }
+    return block;
+  }
+
+  Word FastAt() const { return static_cast<Word>(at / 26); }
+
+  // take presses (1-32) of the block from the present positions were made.
+  void Pressed(const FastPath::Block& block, std::size_t take) {
+    Last& last = lasts[lastCount++ % kLasts];
+    last.at = at;
+    last.take = static_cast<std::uint8_t>(take);
+    leftSteps += block.leftSteps[take - 1];
+    at = take == 32 ? block.next
+                    : static_cast<Word>(26 * Mod26(FastAt() + static_cast<unsigned>(take)) +
+                                        block.middle[take - 1]);
+  }
+
+  Word Left() const { return leftSteps == 0 ? leftBefore : Mod26(leftBefore + leftSteps); }
+
+  void Finish() {
+    Word* pos = machine->position;
+    pos[1] = FastAt();
+    pos[2] = static_cast<Word>(at % 26);
+    pos[3] = Left();
+    // The last blocks back to 26 presses, then forward in their order.
+    std::size_t first = lastCount, presses = 0;
+    while (first > 0 && lastCount - first < kLasts && presses < 26)
+      presses += lasts[--first % kLasts].take;
+    for (std::size_t b = first; b < lastCount; ++b) {
+      const Last& last = lasts[b % kLasts];
+      const std::uint32_t moved = fast->blocks[last.at].moved;
+      for (unsigned i = 0; i < last.take; ++i)
+        machine->stepHistory[(last.at / 26 + i) % 26] = ((moved >> i) & 1u) != 0;
+    }
+  }
+
+  // Each block holds at least one press, so 26 of them hold 26 presses.
+  static constexpr std::size_t kLasts = 26;
+  struct Last {
+    Word at;
+    std::uint8_t take;
+  };
+  FastPath* fast;
+  MachineState* machine;
+  Word at;  // 26 * fast + middle position
+  Word leftBefore;
+  std::size_t leftSteps = 0;
+  alignas(32) std::uint8_t outer[32];  // slot 4 and the reflector, there and back
+  Last lasts[kLasts];
+  std::size_t lastCount = 0;
+};
+
+// ---- cog stepping ----
+
+// The positions of a cog machine through a text: every slot that can move
+// stands on a letter (0-25) before the loops take it. Cog stepping keeps no
+// step history.
+struct CogWheels {
+  CogWheels(FastPath& f, MachineState& m) : fast(&f), machine(&m) {
+    for (int i = 1; i <= 4; ++i) at[i] = Mod26(m.position[i]);
+  }
+  bool Moves(int slot) const { return slot <= fast->settings.lastCog; }
+  void Finish() {
+    for (int i = 1; i <= 4; ++i)
+      if (Moves(i)) machine->position[i] = at[i];
+  }
+  FastPath* fast;
+  MachineState* machine;
+  Word at[5];
+};
+
+inline Word Next26(Word p) { return p == 25 ? 0 : static_cast<Word>(p + 1); }
+
+// Press by press, as StepCogs steps: a table look-up for the fast wheel at
+// each end and one core row for the slots behind it.
+std::size_t EncipherCogByPress(FastPath& f, MachineState& m, const unsigned char* text,
+                               std::size_t count, char* out, LineEnds lineEnds) {
+  const FastSettings& s = f.settings;
+  CogWheels wheels(f, m);
+  Word* at = wheels.at;
+  const int last = s.lastCog;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char b = text[i];
+    if (kLetterOfByte.of[b] >= 26) {
+      if (b == '\n') WriteLineEnd(lineEnds, out, k);
+      continue;
+    }
+    for (int slot = 1; slot <= last; ++slot) {
+      const bool carries = Carries(s, slot, at[slot]);
+      at[slot] = Next26(at[slot]);
+      if (!carries) break;
+    }
+    const FastPath::Row& row = f.rows[at[1]];
+    const Word fixed = s.reflectorTakesPart ? at[4] : Word{0};
+    out[k++] = row.exit[CoreRow(f, fixed, at[3], at[2])[row.entry[b]]][0];
+  }
+  wheels.Finish();
+  return k;
+}
 
 // ---- the vector loop (x86-64 with AVX2) ----
 //
@@ -506,14 +676,19 @@ struct Runs {
 constexpr std::size_t kVectorBlock = 4096;
 constexpr std::size_t kLanes = 32;
 
-// The fast wheel's position at press i of a run from fast letter p.
+// The fast wheel's position at press i of a run from fast letter p, for 32
+// presses and for 64.
 constexpr auto kLanePositions = [] {
   struct {
     alignas(32) std::uint8_t from[26][kLanes];
+    alignas(64) std::uint8_t twice[26][2 * kLanes];
   } table{};
-  for (int p = 0; p < 26; ++p)
+  for (int p = 0; p < 26; ++p) {
     for (int i = 0; i < static_cast<int>(kLanes); ++i)
       table.from[p][i] = static_cast<std::uint8_t>((p + 1 + i) % 26);
+    for (int i = 0; i < static_cast<int>(2 * kLanes); ++i)
+      table.twice[p][i] = static_cast<std::uint8_t>((p + 1 + i) % 26);
+  }
   return table;
 }();
 
@@ -538,183 +713,94 @@ bool HasVectorUnit() {
   return has;
 }
 
-// Letter indices of the letters of text, packed, into letters (which needs
-// room for length + 8); with lines, the number of letters before each line
-// feed. Returns the number of letters.
-__attribute__((target("avx2,popcnt"))) std::size_t GatherLetters(const unsigned char* text,
-                                                                 std::size_t length,
-                                                                 std::uint8_t* letters,
-                                                                 std::uint16_t* lines,
-                                                                 std::size_t& lineCount) {
-  std::size_t n = 0, i = 0;
-  const __m256i k20 = _mm256_set1_epi8(0x20), kA = _mm256_set1_epi8('a');
-  const __m256i k25 = _mm256_set1_epi8(25), kLf = _mm256_set1_epi8('\n');
-  const __m128i kUpperHalf = _mm_set_epi64x(0x0808080808080808, 0);
-  for (; i + kLanes <= length; i += kLanes) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    // Letters of both cases fold to 0-25; everything else lands above.
-    const __m256i index = _mm256_sub_epi8(_mm256_or_si256(bytes, k20), kA);
-    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(index, k25), index);
-    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLetter));
-    if (lines != nullptr) {
-      auto feeds = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, kLf)));
-      while (feeds != 0) {
-        const int at = __builtin_ctz(feeds);
-        feeds &= feeds - 1;
-        lines[lineCount++] =
-            static_cast<std::uint16_t>(n + __builtin_popcount(mask & ((1u << at) - 1)));
-      }
-    }
-    for (int half = 0; half < 2; ++half) {
-      const __m128i part =
-          half == 0 ? _mm256_castsi256_si128(index) : _mm256_extracti128_si256(index, 1);
-      const unsigned low = (mask >> (16 * half)) & 0xFF, high = (mask >> (16 * half + 8)) & 0xFF;
-      std::int64_t lowIndex, highIndex;
-      std::memcpy(&lowIndex, kPack.index[low], 8);
-      std::memcpy(&highIndex, kPack.index[high], 8);
-      const __m128i packed =
-          _mm_shuffle_epi8(part, _mm_add_epi8(_mm_set_epi64x(highIndex, lowIndex), kUpperHalf));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(letters + n), packed);
-      n += kPack.count[low];
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(letters + n), _mm_unpackhi_epi64(packed, packed));
-      n += kPack.count[high];
-    }
-  }
-  for (; i < length; ++i) {
-    const unsigned b = text[i];
-    if (lines != nullptr && b == '\n') lines[lineCount++] = static_cast<std::uint16_t>(n);
-    letters[n] = kLetterOfByte.of[b];
-    n += kLetterOfByte.of[b] < 26 ? 1 : 0;
-  }
-  return n;
+bool HasWideVectorUnit() {
+  static const bool has =
+      HasVectorUnit() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2");
+  return has;
 }
 
-// A table of 32 bytes in both halves of two registers, for Look.
-struct Table {
-  __m256i low, high;
-};
+#define TROMLEX_VECTOR_TARGET __attribute__((target("avx2,popcnt")))
+#define TROMLEX_VECTOR_VBMI 0
+namespace avx2 {
+#include "engine/fastpath_vector.inc"
+}  // namespace avx2
+#undef TROMLEX_VECTOR_TARGET
+#undef TROMLEX_VECTOR_VBMI
 
-__attribute__((target("avx2"))) inline Table LoadTable(const std::uint8_t* t) {
-  return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t))),
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)))};
-}
+#define TROMLEX_VECTOR_TARGET \
+  __attribute__((target("avx2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
+#define TROMLEX_VECTOR_VBMI 1
+namespace vbmi {
+#include "engine/fastpath_vector.inc"
+}  // namespace vbmi
+#undef TROMLEX_VECTOR_TARGET
+#undef TROMLEX_VECTOR_VBMI
 
-// Entry x (0-31) of the table in every lane.
-__attribute__((target("avx2"))) inline __m256i Look(const Table& t, __m256i x) {
-  const __m256i upper = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(15));
-  return _mm256_blendv_epi8(_mm256_shuffle_epi8(t.low, x), _mm256_shuffle_epi8(t.high, x), upper);
-}
-
-// x mod 26 for x below 52.
-__attribute__((target("avx2"))) inline __m256i Fold(__m256i x) {
-  return _mm256_min_epu8(x, _mm256_sub_epi8(x, _mm256_set1_epi8(26)));
-}
-
-// Letters [0, count) of a block through the machine, run by run, into cipher
-// (which needs room for count + 32 characters; letters must be readable, and
-// hold letter indices, up to count + 32).
-__attribute__((target("avx2"))) void EncipherLetterBlock(Runs& through, const std::uint8_t* letters,
-                                                         std::size_t count, char* cipher) {
-  Runs runs = through;  // a copy the compiler may keep in registers
-  const FastPath& f = *runs.fast;
-  const Table entry = LoadTable(f.laneEntry), forward = LoadTable(f.laneForward);
-  const Table backward = LoadTable(f.laneBackward), exit = LoadTable(f.laneExit);
-  const __m256i k26 = _mm256_set1_epi8(26);
-  for (std::size_t k = 0; k < count;) {
-    runs.Next();
-    const std::size_t take = count - k < runs.length ? count - k : runs.length;
-    const __m256i p =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePositions.from[runs.fastAt]));
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + k));
-    __m256i v = Look(entry, x);
-    v = Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(forward, Fold(_mm256_add_epi8(v, p))), k26), p));
-    v = Look(LoadTable(runs.core), v);
-    v = Fold(_mm256_sub_epi8(_mm256_add_epi8(Look(backward, Fold(_mm256_add_epi8(v, p))), k26), p));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cipher + k), Look(exit, v));
-    runs.Pressed(take);
-    k += take;
-  }
-  through = runs;
-}
-
-// A line of cipher (read from a block's cipher, which has room past its end)
-// into the output, 32 bytes at a time where the output has room for what
-// that writes past the line; what it writes there is written over next.
-__attribute__((target("avx2"))) inline void CopyLine(char* to, const char* from, std::size_t length,
-                                                     const char* outEnd) {
-  if (static_cast<std::size_t>(outEnd - to) < length + kLanes) {
-    std::memcpy(to, from, length);
-    return;
-  }
-  for (std::size_t i = 0; i < length; i += kLanes)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
-}
-
-// The whole text, a block at a time.
-__attribute__((target("avx2"))) std::size_t EncipherByVector(FastPath& fast, MachineState& machine,
-                                                             const unsigned char* text,
-                                                             std::size_t count, char* out,
-                                                             bool lineEnds) {
-  alignas(32) std::uint8_t letters[kVectorBlock + kLanes];
-  alignas(32) char cipher[kVectorBlock + kLanes];
-  std::uint16_t lines[kVectorBlock];
-  Runs runs(fast, machine);
-  char* to = out;
-  const char* outEnd = out + (lineEnds ? 2 * count : count);
-  for (std::size_t i = 0; i < count; i += kVectorBlock) {
-    const std::size_t length = count - i < kVectorBlock ? count - i : kVectorBlock;
-    std::size_t lineCount = 0;
-    const std::size_t n =
-        GatherLetters(text + i, length, letters, lineEnds ? lines : nullptr, lineCount);
-    std::memset(letters + n, 0, kLanes);  // read by the last run's lanes past the text
-    EncipherLetterBlock(runs, letters, n, cipher);
-    std::memset(cipher + n, 0, kLanes);  // read by CopyLine past the last line
-    std::size_t done = 0;
-    for (std::size_t j = 0; j < lineCount; ++j) {
-      CopyLine(to, cipher + done, lines[j] - done, outEnd);
-      to += lines[j] - done;
-      to[0] = '\r';
-      to[1] = '\n';
-      to += 2;
-      done = lines[j];
-    }
-    CopyLine(to, cipher + done, n - done, outEnd);
-    to += n - done;
-  }
-  runs.Finish();
-  return static_cast<std::size_t>(to - out);
+// The whole text through the vector loop of the widest instruction set the
+// processor has (and the FastPath allows).
+template <class Wheels>
+std::size_t EncipherByVector(Wheels wheels, const unsigned char* text, std::size_t count, char* out,
+                             LineEnds lineEnds) {
+  if (!wheels.fast->narrowVectorOnly && HasWideVectorUnit())
+    return vbmi::EncipherByVector<Wheels>(wheels, text, count, out, lineEnds);
+  return avx2::EncipherByVector<Wheels>(wheels, text, count, out, lineEnds);
 }
 
 #endif  // TROMLEX_VECTOR_LOOP
 
-// Machines whose mechanisms the tables above do not cover (the further
-// machines, the Uhr, a UKW-D in the M4) go key by key through the engine's
-// own path, without its trace.
+// A cog machine with a wheel in slot 4 (none is built so far) goes key by
+// key through the engine's own path, without its trace.
 std::size_t EncipherKeyByKey(MachineState& machine, const unsigned char* text, std::size_t count,
-                             char* out, bool lineEnds) {
+                             char* out, LineEnds lineEnds) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char b = text[i];
     const Word letter = kLetterOfByte.of[b];
     if (letter < 26) {
       out[k++] = IndexLetter(PressKeyQuietly(machine, letter));
-    } else if (lineEnds && b == '\n') {
-      out[k++] = '\r';
-      out[k++] = '\n';
+    } else if (b == '\n') {
+      WriteLineEnd(lineEnds, out, k);
     }
   }
   return k;
 }
 
+#if TROMLEX_VECTOR_LOOP
+bool UseVectorLoop(const FastPath& fast) { return !fast.scalarOnly && HasVectorUnit(); }
+#endif
+
+std::size_t EncipherCog(FastPath& fast, MachineState& machine, const unsigned char* text,
+                        std::size_t count, char* out, LineEnds lineEnds) {
+  const FastSettings& s = fast.settings;
+  if (s.wheels != 3) return EncipherKeyByKey(machine, text, count, out, lineEnds);
+  std::size_t i = 0, k = 0;
+  // A slot off the letters comes back onto them when it first moves.
+  auto offTheLetters = [&] {
+    for (int slot = 1; slot <= s.lastCog; ++slot)
+      if (machine.position[slot] >= 26) return true;
+    return false;
+  };
+  while (i < count && offTheLetters()) PressOneSlowly(machine, text, i, count, out, k, lineEnds);
+  if (i == count) return k;
+#if TROMLEX_VECTOR_LOOP
+  if (UseVectorLoop(fast))
+    return k + EncipherByVector(CogWheels(fast, machine), text + i, count - i, out + k, lineEnds);
+#endif
+  return k + EncipherCogByPress(fast, machine, text + i, count - i, out + k, lineEnds);
+}
+
 }  // namespace
 
 std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned char* text,
-                         std::size_t count, char* out, bool lineEnds) {
+                         std::size_t count, char* out, LineEnds lineEnds) {
   if (count == 0) return 0;
-  if (!UsesSpecifiedMechanisms(machine))
-    return EncipherKeyByKey(machine, text, count, out, lineEnds);
-  if (!SameSettings(fast, machine)) BuildFromSettings(fast, machine);
+  FastSettings settings;
+  TakeSettings(machine, settings);
+  if (!fast.built || std::memcmp(&settings, &fast.settings, sizeof settings) != 0)
+    BuildFromSettings(fast, settings);
+  if (!IsLever(fast.settings)) return EncipherCog(fast, machine, text, count, out, lineEnds);
   Word* pos = machine.position;
   std::size_t i = 0, k = 0;
   // Once the fast and the middle wheel stand on letters, no press takes them
@@ -723,8 +809,18 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     PressOneSlowly(machine, text, i, count, out, k, lineEnds);
   if (i == count) return k;
 #if TROMLEX_VECTOR_LOOP
-  if (!fast.scalarOnly && HasVectorUnit())
-    return k + EncipherByVector(fast, machine, text + i, count - i, out + k, lineEnds);
+  // Runs of the fast wheel alone are long where it carries at one letter
+  // (or two); with more, they are short, and AVX2 takes 32 presses at a time
+  // whatever they move. With the byte permutes of AVX-512 the passages cost
+  // little, and 32 presses at a time are always faster.
+  if (UseVectorLoop(fast)) {
+    if ((!fast.narrowVectorOnly && HasWideVectorUnit()) ||
+        __builtin_popcount(fast.settings.turnovers[1] & 0x3FFFFFFu) > 2) {
+      LeverBlocks blocks(fast, machine);
+      return k + EncipherByVector<LeverBlocks&>(blocks, text + i, count - i, out + k, lineEnds);
+    }
+    return k + EncipherByVector(Runs(fast, machine), text + i, count - i, out + k, lineEnds);
+  }
 #endif
   const std::uint16_t cycleRow = CycleRowFor(fast, machine, count - i);
   if (cycleRow != kNoCycleRow)
@@ -737,10 +833,19 @@ std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned c
     const FastPath::Row* row = start;
     const unsigned char* at = text + i;
     char* to = out + k;
-    if (lineEnds) {
-      EncipherRun<true>(row, start + runs.length, runs.core, at, text + count, to);
-    } else {
-      EncipherRun<false>(row, start + runs.length, runs.core, at, text + count, to);
+    switch (lineEnds) {
+      case LineEnds::kNone:
+        EncipherRun<ModeOf(LineEnds::kNone)>(row, start + runs.length, runs.core, at, text + count,
+                                             to);
+        break;
+      case LineEnds::kCrLf:
+        EncipherRun<ModeOf(LineEnds::kCrLf)>(row, start + runs.length, runs.core, at, text + count,
+                                             to);
+        break;
+      case LineEnds::kLf:
+        EncipherRun<ModeOf(LineEnds::kLf)>(row, start + runs.length, runs.core, at, text + count,
+                                           to);
+        break;
     }
     i = static_cast<std::size_t>(at - text);
     k = static_cast<std::size_t>(to - out);
@@ -758,7 +863,7 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
   while (count > 0) {
     const std::size_t n = count < sizeof text ? count : sizeof text;
     for (std::size_t j = 0; j < n; ++j) text[j] = static_cast<unsigned char>('A' + letters[j] % 26);
-    EncipherText(fast, machine, text, n, out, false);
+    EncipherText(fast, machine, text, n, out, LineEnds::kNone);
     letters += n;
     out += n;
     count -= n;
@@ -768,6 +873,14 @@ void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* 
 bool VectorLoopAvailable() {
 #if TROMLEX_VECTOR_LOOP
   return HasVectorUnit();
+#else
+  return false;
+#endif
+}
+
+bool WideVectorLoopAvailable() {
+#if TROMLEX_VECTOR_LOOP
+  return HasWideVectorUnit();
 #else
   return false;
 #endif

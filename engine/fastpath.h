@@ -6,9 +6,9 @@
 // compares the settings it was built from with the machine's and rebuilds
 // what is stale, so the machine may be changed freely between calls (new
 // options, a message key, a step back). It allocates nothing and is about
-// 700 KiB, most of it the cycle table, which is only touched once a long
-// text uses it; keep one per machine, zero-initialised, in static storage
-// or on the heap.
+// 1.3 MiB, most of it the core rows and the cycle table, of which a text
+// touches only what it uses; keep one per machine, zero-initialised, in
+// static storage or on the heap.
 #pragma once
 
 #include "engine/mechanism.h"
@@ -40,16 +40,29 @@ inline constexpr int kCycleBefore = 28;
 inline constexpr int kCycleAfterPress = 29;
 inline constexpr std::uint8_t kCycleMoved = 0x80;
 
-struct FastPath {
-  // The settings the tables stand for.
-  bool built;
-  bool isModelD, isModelM4;
-  Word wheelCount;
-  Word notch[3][3];
-  char plugboard[26];
+// What the tables are built from, as the signal path pieces give it: kept
+// without padding, so that two can be compared byte for byte.
+struct FastSettings {
+  std::uint32_t turnovers[5];
+  Word cog, lastCog, reflectorTakesPart, wheels;
+  Word pathIn[26];   // key letter -> entry wheel contact (plugboard or Uhr, entry wheel)
+  Word pathOut[26];  // entry wheel contact -> lamp letter
   Word reflector[26];
   Word forwardOffset[5][26];
   Word backwardOffset[5][26];
+};
+
+// How a line feed of the text is written.
+enum class LineEnds : std::uint8_t {
+  kNone,  // dropped
+  kCrLf,  // carriage return and line feed (targets)
+  kLf,    // line feed alone (the filter)
+};
+
+struct FastPath {
+  // The settings the tables stand for.
+  bool built;
+  FastSettings settings;
 
   // Derived from the settings alone.
   bool carries[26];           // the fast wheel at p takes the middle wheel along
@@ -71,20 +84,49 @@ struct FastPath {
   // plugboard or entry wheel by letter index; the fast wheel's wiring by
   // contact (the passage at position p is wiring[(x + p) mod 26] - p), both
   // ways; the output character by contact coming back.
-  std::uint8_t laneEntry[32], laneForward[32], laneBackward[32], laneExit[32];
-  std::uint8_t middleForward[26][26];  // by middle position: stator in -> stator out
+  std::uint8_t laneEntry[32], laneExit[32];
+  std::uint8_t laneForward[64], laneBackward[64];  // entry y is entry y mod 26
+  std::uint8_t middleForward[26][26];              // by middle position: stator in -> stator out
   std::uint8_t middleBackward[26][26];
 
-  // The middle wheel, the left wheel, the greek wheel, the reflector and
-  // back, by left and middle position: a carry only picks another row. The
-  // rows of a left position are built when it is first met, for the greek
-  // wheel where it stands; entries 26 and 27 keep the markers.
-  Word coreGreek;
-  bool coreBuilt[26];
-  alignas(64) std::uint8_t core[26][26][32];
+  // The middle wheel, the left wheel, what stands in slot 4 (a greek wheel
+  // or a reflector with a setting), the reflector and back, by the position
+  // in slot 4, the left and the middle position: a carry only picks another
+  // row. The rows of a slot 4 and left position are built when they are
+  // first met; entries 26 and 27 keep the markers. Lever stepping never
+  // moves slot 4, so a text uses one plane; cog stepping moves it.
+  bool coreBuilt[26][26];
+  alignas(64) std::uint8_t core[26][26][26][32];
+
+  // The cog vector loop's tables: the middle and the left wheel by contact,
+  // both ways, as the fast wheel's above; the reflector in slot 4 one way
+  // (it is its own way back); and the turnover letters of slots 1-3 (0xFF
+  // where the wheel carries) by window letter.
+  std::uint8_t laneMiddleForward[64], laneMiddleBackward[64];
+  std::uint8_t laneLeftForward[64], laneLeftBackward[64];
+  std::uint8_t laneReflector[64];
+  std::uint8_t laneTurnover[4][32];
+
+  // The vector loop's lever stepping, 32 presses at a time, by the fast
+  // and the middle wheel's positions before them (26 * fast + middle), which
+  // decide alone how both move: the middle wheel's position after each
+  // press, how often the left wheel moved up to it, which presses moved the
+  // middle wheel, and the block after the 32 presses. Built as they are
+  // first met.
+  struct alignas(32) Block {
+    std::uint8_t middle[32];
+    std::uint8_t leftSteps[32];
+    std::uint32_t moved;
+    std::uint16_t next;
+  };
+  bool blockBuilt[26 * 26];
+  Block blocks[26 * 26];
 
   // No vector loop, as on a processor without one (tests and benchmarks).
   bool scalarOnly;
+  // The AVX2 vector loop even where the processor has AVX-512's byte
+  // permutes (tests and benchmarks).
+  bool narrowVectorOnly;
 
   // The cycle table: one row per key press, in the order the presses come.
   // A segment of rows is the presses from some positions on until they reach
@@ -94,11 +136,11 @@ struct FastPath {
   // outside the table, so every state (fast + 26 * middle + 676 * left) has
   // one row at most. A row gives the cipher letter by the letter index of the
   // source letter, so a byte costs one read of its entry and one of the row,
-  // and the walk only adds to a pointer. Valid for the settings above and the
-  // greek wheel at cycleGreek.
+  // and the walk only adds to a pointer. Valid for the settings above and
+  // slot 4 at cycleFixed (lever stepping only).
   bool cycleAtOnce;         // rows at once, not after kCycleAfter of run loop (tests)
   bool cycleBuilt;          // for the present settings
-  Word cycleGreek;          // the greek wheel's position it was built for
+  Word cycleFixed;          // the position of slot 4 it was built for
   std::size_t runLoopText;  // bytes the run loop took since rows were last added
   std::uint16_t cycleRows;  // rows in use
   std::uint16_t segments;
@@ -109,21 +151,23 @@ struct FastPath {
 };
 
 // Enciphers a text as batch mode does: every letter of either case gives its
-// cipher letter "A"-"Z" (one PressKey each); a line feed gives carriage
-// return and line feed if lineEnds is set; every other byte gives nothing.
-// out must hold 2 * count characters with lineEnds, count without. Returns
-// the number of characters written. No TraceLine is touched.
+// cipher letter "A"-"Z" (one PressKey each); a line feed gives what lineEnds
+// says; every other byte gives nothing. out must hold 2 * count characters
+// with LineEnds::kCrLf, count otherwise. Returns the number of characters
+// written. No TraceLine is touched.
 std::size_t EncipherText(FastPath& fast, MachineState& machine, const unsigned char* text,
-                         std::size_t count, char* out, bool lineEnds);
+                         std::size_t count, char* out, LineEnds lineEnds);
 
 // Enciphers count letter indices (0-25; larger values are folded as PressKey
 // folds them) into the characters "A"-"Z", one PressKey each.
 void EncipherLetters(FastPath& fast, MachineState& machine, const std::uint8_t* letters,
                      std::size_t count, char* out);
 
-// Whether the vector loop runs on this processor (x86-64 with AVX2); where
-// it does not, the text goes through the run loop and the cycle table.
+// Whether the vector loop runs on this processor (x86-64 with AVX2), and
+// whether its AVX-512 form does (VBMI and VBMI2); where neither does, a lever machine's text goes
+// through the run loop and the cycle table, a cog machine's through the press loop.
 bool VectorLoopAvailable();
+bool WideVectorLoopAvailable();
 
 // One letter index in, output letter index out.
 Word FastPressKey(FastPath& fast, MachineState& machine, Word x);

@@ -537,11 +537,6 @@ bool UhrInUse(const MachineState& machine) { return machine.uhrActive && RecordO
 
 bool TraceHasLeadingBlank(const MachineState& machine) { return WheelsInPath(machine) == 3; }
 
-bool UsesSpecifiedMechanisms(const MachineState& machine) {
-  const MachineRecord& record = RecordOf(machine);
-  return record.libraryWheels && !UhrInUse(machine) && !(record.greekWheel && HasUkwD(machine));
-}
-
 int TurnoverCount(const MachineState& machine, int slot) {
   int count = 0;
   for (std::uint32_t bits = machine.turnovers[slot] & 0x3FFFFFFu; bits != 0; bits &= bits - 1)

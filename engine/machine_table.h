@@ -116,9 +116,6 @@ bool UhrInUse(const MachineState& machine);
 bool HasUkwD(const MachineState& machine);  // UKW-D is the reflector now
 // The trace line begins with a blank when the signal passes three wheels.
 bool TraceHasLeadingBlank(const MachineState& machine);
-// Whether the batch fast path's tables stand for this machine; when not, the
-// fast path presses key after key through the engine's own path.
-bool UsesSpecifiedMechanisms(const MachineState& machine);
 
 // Whether the wheel in slot carries at window letter p (0-25); never for p
 // outside the alphabet.

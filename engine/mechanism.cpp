@@ -1,25 +1,13 @@
 #include "engine/mechanism.h"
 
 #include "engine/machine_table.h"
+#include "engine/signal_path.h"
 
 #include <cstring>
 
 namespace tromlex {
 
 namespace {
-
-// Indices derived from outside data (configuration file, option strings) are
-// folded into 0-25 before they touch a table, so no setting can make the
-// machine read or write outside one.
-inline Word Mod26(unsigned value) { return static_cast<Word>(value % 26); }
-
-// A wiring character as a contact: a letter gives its index; anything else
-// (the file may hold blanks, digits, NUL) leaves the contact unwired, and the
-// signal passes straight through it.
-inline Word WiredContact(char ch, Word contact) {
-  Word index = LetterIndex(ch);
-  return index < 26 ? index : contact;
-}
 
 char NotchLetterOf(const WheelSet& wheels, Word wheel, int which) {
   if (wheel < 1 || wheel > kLibraryWheels) return '@';
@@ -197,16 +185,7 @@ void UnstepCogs(MachineState& machine, int last) {
   }
 }
 
-// What one key press of the machine passes through, read from its record
-// once per press.
-struct PathShape {
-  bool cog;
-  int lastCog;  // 4 when the left wheel carries the reflector on
-  bool reflectorTakesPart;
-  int wheels;
-  bool uhr, plugboard;
-  const EntryWheel* entry;
-};
+}  // namespace
 
 PathShape ShapeOf(const MachineState& machine) {
   const MachineRecord& record = RecordOf(machine);
@@ -219,6 +198,8 @@ PathShape ShapeOf(const MachineState& machine) {
                    record.plugboard,
                    record.entry};
 }
+
+namespace {
 
 struct TraceSink {
   TraceLine& line;
@@ -235,10 +216,9 @@ struct NoTrace {
 // letter written is the contact counted on the wheel itself.
 template <class Trace>
 inline Word Passage(const Word* offsets, Word position, Word v, Trace& trace) {
-  Word y = Mod26(v + position);
-  Word z = Mod26(y + offsets[y]);
+  const Word z = WheelContact(offsets, position, v);
   trace.Put(IndexLetter(z));
-  return Mod26(z + 26 - Mod26(position));
+  return StatorContact(z, position);
 }
 
 // One key press of any machine: the record says which mechanisms take part.
@@ -268,40 +248,22 @@ Word Press(MachineState& machine, Trace& trace, Word x) {
   trace.Put(' ');
 
   // Plugboard (or the Uhr in its place), then the entry wheel.
-  const bool uhr = shape.uhr;
-  Word v = x;
-  if (uhr) {
-    v = Mod26(machine.uhrIn[v]);
-  } else if (shape.plugboard) {
-    v = WiredContact(machine.plugboard[v], v);
-  }
-  v = shape.entry->in[v];
+  Word v = shape.entry->in[PlugIn(machine, shape, x)];
   trace.Put(IndexLetter(v));
   trace.Put('>');
   for (int i = 1; i <= wheels; ++i) v = Passage(machine.forwardOffset[i], pos[i], v, trace);
   trace.Put(':');
-  if (reflectorTakesPart) {
-    // A reflector with a setting passes the signal as a wheel does; its
-    // letter is the contact counted on the reflector itself.
-    const Word p = Mod26(pos[4]);
-    const Word z = Mod26(Mod26(v + p) + machine.forwardOffset[4][Mod26(v + p)]);
-    trace.Put(IndexLetter(z));
-    v = Mod26(z + 26 - p);
-  } else {
-    v = Mod26(machine.reflector[v]);
-    trace.Put(IndexLetter(v));
-  }
+  // A reflector with a setting passes the signal as a wheel does; its
+  // letter is the contact counted on the reflector itself.
+  Word shown = 0;
+  v = Reflect(machine, shape, v, shown);
+  trace.Put(IndexLetter(shown));
   trace.Put(':');
   for (int i = wheels; i >= 1; --i) v = Passage(machine.backwardOffset[i], pos[i], v, trace);
   const Word key = shape.entry->out[v];
   trace.Put('<');
   trace.Put(IndexLetter(key));
-  Word out = key;
-  if (uhr) {
-    out = Mod26(machine.uhrOut[key]);
-  } else if (shape.plugboard) {
-    out = WiredContact(machine.plugboard[key], key);
-  }
+  const Word out = PlugOut(machine, shape, key);
   trace.Put(' ');
   trace.Put('=');
   trace.Put(' ');

@@ -3,6 +3,7 @@
 #include "engine/machine_table.h"
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <cstring>
@@ -35,8 +36,7 @@ bool ArePairs(const char* letters, std::size_t length) {
 
 // The library (or record) number of wheel digit on machine.
 Word WheelNumber(const MachineState& machine, Word digit) {
-  const MachineRecord& record = RecordOf(machine);
-  return static_cast<Word>(digit + (record.libraryWheels ? record.wheelNumberBase : 0));
+  return static_cast<Word>(digit + RecordOf(machine).wheelNumberBase);
 }
 
 // The reflector number the U option's letter selects, or kNoLetter when the
@@ -95,31 +95,31 @@ SettingsFault CheckOn(const MachineSettings& s, const MachineRecord& record) {
 const char* SettingsFaultText(SettingsFault fault) {
   switch (fault) {
     case SettingsFault::kNone:
-      return "Die Einstellungen sind gut";
+      return Text(Msg::kSettingsFaultNone);
     case SettingsFault::kUnknownMachine:
-      return "Diese Maschine gibt es nicht";
+      return Text(Msg::kSettingsFaultUnknownMachine);
     case SettingsFault::kNoSuchWheel:
-      return "Eine Walze dieser Nummer hat die Maschine nicht";
+      return Text(Msg::kSettingsFaultNoSuchWheel);
     case SettingsFault::kNoSuchGreekWheel:
-      return "Die Zusatzwalze ist B oder C";
+      return Text(Msg::kSettingsFaultNoSuchGreekWheel);
     case SettingsFault::kNoSuchReflector:
-      return "Diese Umkehrwalze hat die Maschine nicht";
+      return Text(Msg::kSettingsFaultNoSuchReflector);
     case SettingsFault::kNotALetter:
-      return "Ringstellung und Grundstellung sind Buchstaben von A bis Z";
+      return Text(Msg::kSettingsFaultNotALetter);
     case SettingsFault::kBadPlugs:
-      return "Steckerpaare: Buchstaben, jeder nur einmal, nie mit sich selbst";
+      return Text(Msg::kSettingsFaultBadPlugs);
     case SettingsFault::kNoPlugboard:
-      return "Die Maschine hat kein Steckerbrett";
+      return Text(Msg::kSettingsFaultNoPlugboard);
     case SettingsFault::kBadUkwDPairs:
-      return "UKW-D: Buchstabenpaare in einer Schreibweise, jeder nur einmal, ohne das feste Paar";
+      return Text(Msg::kSettingsFaultBadUkwDPairs);
     case SettingsFault::kNoUhr:
-      return "Die Maschine nimmt keine Uhr";
+      return Text(Msg::kSettingsFaultNoUhr);
     case SettingsFault::kBadUhr:
-      return "Uhr: Stellung 00 bis 39 und bis zu zehn Paare, jeder Buchstabe nur einmal";
+      return Text(Msg::kSettingsFaultBadUhr);
     case SettingsFault::kUhrAndPlugs:
-      return "Die Uhr nimmt den Platz der Steckerkabel ein";
+      return Text(Msg::kSettingsFaultUhrAndPlugs);
   }
-  return "Unbekannter Fehler in den Einstellungen";
+  return Text(Msg::kSettingsFaultUnknown);
 }
 
 MachineSettings DefaultSettings(char machine) {
@@ -139,6 +139,53 @@ SettingsFault CheckSettings(const MachineSettings& settings) {
   return CheckOn(settings, *record);
 }
 
+void ApplySettings(const MachineSettings& s, SettingParts parts, const WheelSet& wheels,
+                   MachineState& machine) {
+  const MachineRecord& record = RecordOf(machine);
+  if ((parts & kWheelPart) != 0) {
+    for (int slot = 1; slot <= 3; ++slot)
+      machine.wheelOrder[slot] = WheelNumber(machine, s.wheels[slot]);
+    if (record.greekWheel) machine.wheelOrder[4] = s.greekWheel == 'C' ? 13 : 12;
+    AssignNotches(machine, wheels);
+  }
+  if ((parts & kReflectorPart) != 0) {
+    if (FitsUkwD(s, record)) {
+      char wiring[26];
+      const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
+      if (pairs == 0) {
+        DefaultUkwD(wiring);
+      } else {
+        WireUkwD(s.ukwDPairs, pairs, wiring);
+      }
+      FitUkwD(machine, wiring);
+    } else {
+      const Word number = ReflectorNumber(record, s.reflector);
+      SelectReflector(machine, wheels, number != kNoLetter ? number : record.firstReflector);
+    }
+  }
+  for (int slot = 1; slot <= machine.wheelCount; ++slot) {
+    if ((parts & kRingPart) != 0) machine.ringSetting[slot] = s.rings[slot];
+    if ((parts & kPositionPart) != 0)
+      machine.basicSetting[slot] = machine.position[slot] = s.positions[slot];
+  }
+  if ((parts & kPlugPart) != 0) {
+    for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
+    for (std::size_t k = 0; k + 1 < FieldLength(s.plugs); k += 2) {
+      const Word p = LetterIndex(s.plugs[k]), q = LetterIndex(s.plugs[k + 1]);
+      if (p >= 26 || q >= 26) continue;
+      machine.plugboard[p] = IndexLetter(q);
+      machine.plugboard[q] = IndexLetter(p);
+    }
+    if (s.uhr) {
+      char pairs[20];
+      CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
+      FitUhr(machine, pairs, s.uhrPosition);
+    } else {
+      RemoveUhr(machine);
+    }
+  }
+}
+
 SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
                            MachineState& machine) {
   const SettingsFault fault = CheckSettings(s);
@@ -147,40 +194,7 @@ SettingsFault BuildMachine(const MachineSettings& s, const WheelSet& wheels,
   machine = MachineState{};
   BuildEntryTable(machine);
   ChooseMachine(machine, *FindMachine(s.machine));
-  for (Word x = 0; x < 26; ++x) machine.plugboard[x] = IndexLetter(x);
-
-  // Wheels, then their notches, then the reflector, as the option language
-  // applies them.
-  for (int slot = 1; slot <= 3; ++slot)
-    machine.wheelOrder[slot] = WheelNumber(machine, s.wheels[slot]);
-  if (RecordOf(machine).greekWheel) machine.wheelOrder[4] = s.greekWheel == 'C' ? 13 : 12;
-  AssignNotches(machine, wheels);
-  if (FitsUkwD(s, RecordOf(machine))) {
-    char wiring[26];
-    const std::size_t pairs = FieldLength(s.ukwDPairs) / 2;
-    if (pairs == 0) {
-      DefaultUkwD(wiring);
-    } else {
-      WireUkwD(s.ukwDPairs, pairs, wiring);
-    }
-    FitUkwD(machine, wiring);
-  } else {
-    SelectReflector(machine, wheels, ReflectorNumber(RecordOf(machine), s.reflector));
-  }
-
-  for (int slot = 1; slot <= machine.wheelCount; ++slot) {
-    machine.ringSetting[slot] = s.rings[slot];
-    machine.basicSetting[slot] = machine.position[slot] = s.positions[slot];
-  }
-  for (const char* p = s.plugs; p[0] != '\0'; p += 2) {
-    machine.plugboard[LetterIndex(p[0])] = p[1];
-    machine.plugboard[LetterIndex(p[1])] = p[0];
-  }
-  if (s.uhr) {
-    char pairs[20];
-    CompleteUhrPairs(s.uhrPairs, FieldLength(s.uhrPairs) / 2, pairs);
-    FitUhr(machine, pairs, s.uhrPosition);
-  }
+  ApplySettings(s, kAllParts, wheels, machine);
   BuildWheelTables(machine, wheels);
   return SettingsFault::kNone;
 }

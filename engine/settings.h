@@ -70,6 +70,27 @@ MachineSettings DefaultSettings(char machine);
 // Whether settings name a machine BuildMachine can build.
 SettingsFault CheckSettings(const MachineSettings& settings);
 
+// The parts of a machine's settings, as a set.
+using SettingParts = unsigned;
+inline constexpr SettingParts kWheelPart = 1;      // wheels (and greek wheel), their notches
+inline constexpr SettingParts kReflectorPart = 2;  // reflector or UKW-D
+inline constexpr SettingParts kRingPart = 4;       // ring settings
+inline constexpr SettingParts kPositionPart = 8;   // basic setting, and the windows at it
+inline constexpr SettingParts kPlugPart = 16;      // plug cables and the Uhr
+inline constexpr SettingParts kAllParts = 31;
+
+// Sets the given parts of settings on machine, which is already the machine
+// settings.machine names, in this order: wheels and their notches,
+// reflector, rings, basic setting and windows, plugs and Uhr (a reflector
+// that is set takes its ring from the wheel tables, which the caller builds
+// after a ring setting). Nothing is checked
+// and nothing else changes, and the wheel tables are left to the caller:
+// the option language, which completes every argument itself and carries
+// what a machine does not use (plugs on a machine without a plugboard),
+// applies what an option string names through it.
+void ApplySettings(const MachineSettings& settings, SettingParts parts, const WheelSet& wheels,
+                   MachineState& machine);
+
 // Builds machine from settings over the wheel library (read for D, M3 and
 // M4). On a fault machine is left as it was.
 SettingsFault BuildMachine(const MachineSettings& settings, const WheelSet& wheels,

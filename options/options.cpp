@@ -1,33 +1,33 @@
 #include "options/options.h"
 
 #include "engine/machine_table.h"
+#include "engine/settings.h"
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
+#include "options/option_pass.h"
+#include "runtime/directory.h"
+#include "runtime/messages.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
 namespace {
 
-constexpr std::size_t kMaxOptionChars = kTextSize - 1;
-
-// Normalising writes every option's argument in full: a W or an A can grow
-// from one character to five, G+ from two to six. No character of the input
-// yields more than five in the canonical text, so five times the longest input
-// always fits; the writer still refuses to pass the end.
-constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
-
 // A name typed at the keyboard is code page 437; the file it names is made
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
 // before any file is created, never cut.
-void KeyboardNameToUtf8(char (&name)[kTextSize]) {
+template <typename BeforeRefusal>
+void KeyboardNameToUtf8(char (&name)[kTextSize], BeforeRefusal beforeRefusal) {
   char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
   if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
-    RefusePath("Der Name der Zieldatei ist in UTF-8 l\xC3\xA4nger als 81 Bytes:", utf8);
+    beforeRefusal();
+    RefusePath(Msg::kTargetNameUtf8TooLong, utf8);
   }
   std::memcpy(name, utf8, std::strlen(utf8) + 1);
 }
@@ -36,105 +36,59 @@ bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool AboveBlank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 
-// A text read from the left, with a NUL past its end.
-struct Reader {
-  const char* text;
-  std::size_t length;
-  std::size_t pos = 0;
-
-  char Peek(std::size_t ahead = 0) const { return pos + ahead < length ? text[pos + ahead] : '\0'; }
-  bool AtEnd() const { return pos >= length; }
-  char Take() { return pos < length ? text[pos++] : '\0'; }
-};
-
-struct CanonicalText {
-  char text[kCanonicalSize] = {};
-  std::size_t length = 0;
-
-  void Put(char ch) {
-    if (length + 1 < kCanonicalSize) text[length++] = ch;
+// Letter pairs for as long as two letters stand in a row, at most maxPairs:
+// written on into the canonical text, or taken into letters (room for
+// 2 * maxPairs); returns the number of pairs.
+std::size_t PutPairs(OptionReader& in, CanonicalText& out, std::size_t maxPairs) {
+  std::size_t pairs = 0;
+  for (; pairs < maxPairs && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+    out.Put(in.Take());
+    out.Put(in.Take());
   }
-};
+  return pairs;
+}
 
-// The first pass: upper case and the model options. The text as typed is
-// kept beside it, character for character, because a POSIX file name keeps
-// its case.
-struct FirstPassText {
-  char upper[kTextSize] = {};
-  char typed[kTextSize] = {};
-  std::size_t length = 0;
-};
+std::size_t TakePairs(OptionReader& in, char* letters, std::size_t maxPairs) {
+  std::size_t pairs = 0;
+  for (; pairs < maxPairs && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
+    letters[2 * pairs] = in.Take();
+    letters[2 * pairs + 1] = in.Take();
+  }
+  return pairs;
+}
 
-// The form each A option was written in, in the order of the text: the
-// applying pass acts on an option's own form, while its "=" is consumed as
-// the option language says, so letters after it read on as before.
-enum class KeyForm : unsigned char { kChosen, kSameLetters, kGiven };
+}  // namespace
 
-struct Applier {
-  OptionContext& context;
-  OptionSource source = OptionSource::kCommandLine;
-  RedrawSet redraw{};
-  bool textCut = false;  // the text lost characters at its end
-  KeyForm keyForms[kMaxOptionChars] = {};
-  std::size_t keyFormCount = 0, keyFormNext = 0;
+bool OptionPass::Acts(const OptionLetter& row) const {
+  return (row.acts & ModeOf(context_.run.interactive)) != 0;
+}
 
-  MachineState& machine() { return context.machine; }
-  RunOptions& run() { return context.run; }
-  int SlotCount() const { return SettingPlaces(context.machine); }
-  bool Batch() const { return !context.run.interactive; }
-
-  void ApplyModel(char m);
-  void RunFirstPass(const char* source, FirstPassText& out);
-  void Normalise(const FirstPassText& in, CanonicalText& out);
-  void Apply(const CanonicalText& canonical);
-
-  // Normalising handlers.
-  void NormaliseWheelOrder(Reader& in, CanonicalText& out);
-  void NormaliseReflector(Reader& in, CanonicalText& out);
-  void NormaliseLetters(Reader& in, CanonicalText& out);
-  void NormaliseRandomLetters(CanonicalText& out);
-  void NormalisePlugboard(Reader& in, CanonicalText& out);
-  void NormaliseDelay(Reader& in, CanonicalText& out);
-  void NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out);
-  void NormaliseMessageKey(Reader& in, CanonicalText& out);
-
-  // Applying handlers.
-  void ApplyWheelOrder(Reader& in);
-  void ApplyReflector(Reader& in);
-  void ApplyLetters(Reader& in, Word* settings);
-  void ApplyPlugboard(Reader& in);
-  void ApplyUhr(Reader& in);
-  void ApplyDelay(Reader& in);
-  void ApplyMessageKey(Reader& in);
-};
-
-void Applier::ApplyModel(char m) {
+void OptionPass::ChooseModel(char m) {
   MachineState& mc = machine();
   ChooseMachine(mc, ModelOptionMachine(m));
   const MachineRecord& record = RecordOf(mc);
-  ApplyOptions(context, record.defaultOptions);
+  ApplyOptions(context_, record.defaultOptions);
   run().firstWheelColumn = mc.wheelCount == 3 ? 31 : 29;
-  if (context.plugboardWindow != kNoWindow) {
+  if (context_.plugboardWindow != kNoWindow) {
     if (!record.plugboard) {
-      context.console.HideWindow(context.plugboardWindow);
+      context_.console.HideWindow(context_.plugboardWindow);
     } else if (run().statusShown) {
-      context.console.RaiseWindow(context.plugboardWindow);
+      context_.console.RaiseWindow(context_.plugboardWindow);
     }
   }
   ClearStepHistory(mc);
-  redraw.redrawFrames = redraw.rebuildTables = redraw.redrawLetters = true;
+  redraw_.redrawFrames = redraw_.rebuildTables = redraw_.redrawLetters = true;
 }
 
-void Applier::RunFirstPass(const char* source, FirstPassText& out) {
+void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
   // Every blank marks the next place as the start of a word, however many
   // blanks stand in a row and wherever they stand: "  M4" and "M3  M4" both
   // choose the model the user wrote.
   bool wordStart = true;
   std::size_t i = 0;
-  // The text ends at its first character below the blank, or where its
-  // storage of 81 characters ends.
+  // The text ends at its first character below the blank.
   auto at = [&](std::size_t k) -> char {
-    return k < kMaxOptionChars && static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
+    return static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
   };
   auto upper = [](char ch) -> char {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -142,62 +96,33 @@ void Applier::RunFirstPass(const char* source, FirstPassText& out) {
   while (at(i) != '\0') {
     const char ch = upper(at(i));
     const char next = upper(at(i + 1));
-    if (ch == 'M' && wordStart && AboveBlank(next)) {
-      ApplyModel(next);
+    const OptionLetter* row = FindOptionLetter(ch);
+    if (row != nullptr && row->choose != nullptr && Acts(*row) && wordStart && AboveBlank(next)) {
+      (this->*row->choose)(next);
       i += 2;
       wordStart = true;
       continue;
     }
-    out.upper[out.length] = ch;
-    out.typed[out.length] = at(i);
-    ++out.length;
+    out.upper.push_back(ch);
+    out.typed.push_back(at(i));
     wordStart = ch == ' ';
     ++i;
   }
 }
 
-void Applier::Normalise(const FirstPassText& in, CanonicalText& out) {
-  Reader r{in.upper, in.length};
+void OptionPass::Normalise(const FirstPassText& in, CanonicalText& out) {
+  first_ = &in;
+  OptionReader r{in.upper.data(), in.upper.size()};
   while (!r.AtEnd()) {
     const char ch = r.Take();
-    if (ch == 'Z') {
-      NormaliseTarget(r, in, out);
-      continue;
-    }
-    out.Put(ch);
-    switch (ch) {
-      case 'W':
-        NormaliseWheelOrder(r, out);
-        break;
-      case 'V':
-        NormaliseDelay(r, out);
-        break;
-      case 'U':
-        NormaliseReflector(r, out);
-        break;
-      case 'S':
-        NormalisePlugboard(r, out);
-        break;
-      case 'R':
-        NormaliseLetters(r, out);
-        break;
-      case 'G':
-        if (r.Peek() == '+') {
-          NormaliseRandomLetters(out);
-        } else {
-          NormaliseLetters(r, out);
-        }
-        break;
-      case 'A':
-        if (Batch()) NormaliseMessageKey(r, out);
-        break;
-      default:
-        break;
-    }
+    const OptionLetter* row = FindOptionLetter(ch);
+    const bool acts = row != nullptr && row->normalise != nullptr && Acts(*row);
+    if (!acts || !row->normaliseWritesLetter) out.Put(ch);
+    if (acts) (this->*row->normalise)(r, out);
   }
 }
 
-void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseWheelOrder(OptionReader& in, CanonicalText& out) {
   if (RecordOf(machine()).greekWheel) {
     const char g = in.Peek();
     if (g == 'B' || g == 'C') {
@@ -226,7 +151,7 @@ void Applier::NormaliseWheelOrder(Reader& in, CanonicalText& out) {
   }
 }
 
-void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseReflector(OptionReader& in, CanonicalText& out) {
   const MachineRecord& record = RecordOf(machine());
   const bool ends = in.AtEnd();
   const char u = in.Take();
@@ -235,10 +160,7 @@ void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
     out.Put('D');
     // The pairs end where two letters no longer stand in a row; the blank
     // keeps an option written right after them from being read as a pair.
-    for (int pairs = 0; pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
-      out.Put(in.Take());
-      out.Put(in.Take());
-    }
+    PutPairs(in, out, 13);
     out.Put(' ');
     return;
   }
@@ -251,18 +173,29 @@ void Applier::NormaliseReflector(Reader& in, CanonicalText& out) {
   }
 }
 
-void Applier::NormaliseLetters(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseLetters(OptionReader& in, CanonicalText& out) {
   int k = 0;
-  for (; k < SlotCount() && IsLetter(in.Peek()); ++k) out.Put(in.Take());
-  for (; k < SlotCount(); ++k) out.Put('A');
+  for (; k < SettingPlaces(machine()) && IsLetter(in.Peek()); ++k) out.Put(in.Take());
+  for (; k < SettingPlaces(machine()); ++k) out.Put('A');
 }
 
-void Applier::NormaliseRandomLetters(CanonicalText& out) {
+// "G+" draws the letters; the "+" stays in the text and means nothing more.
+void OptionPass::NormaliseBasicSetting(OptionReader& in, CanonicalText& out) {
+  run().basicSettingDrawn = in.Peek() == '+';
+  if (in.Peek() == '+') {
+    NormaliseRandomLetters(out);
+  } else {
+    NormaliseLetters(in, out);
+  }
+}
+
+void OptionPass::NormaliseRandomLetters(CanonicalText& out) {
   SeedRandom();
-  for (int k = 0; k < SlotCount(); ++k) out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
+  for (int k = 0; k < SettingPlaces(machine()); ++k)
+    out.Put(IndexLetter(static_cast<Word>(RandomBelow(26))));
 }
 
-void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
+void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
   if (in.Peek() == '*') {
     in.Take();
     for (int x = 0; x < 26; ++x) machine().plugboard[x] = IndexLetter(static_cast<Word>(x));
@@ -276,10 +209,7 @@ void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
     position %= kUhrPositions;
     out.Put(static_cast<char>('0' + position / 10));
     out.Put(static_cast<char>('0' + position % 10));
-    for (int pairs = 0; pairs < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1)); ++pairs) {
-      out.Put(in.Take());
-      out.Put(in.Take());
-    }
+    PutPairs(in, out, 10);
     out.Put(' ');
     return;
   }
@@ -287,22 +217,23 @@ void Applier::NormalisePlugboard(Reader& in, CanonicalText& out) {
   // the applying pass, taking pairs for as long as two letters stand in a
   // row, reads that option's completed letters as further pairs. So the pairs
   // must be ended by a blank or another non-letter.
-  while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-    out.Put(in.Take());
-    out.Put(in.Take());
-  }
+  PutPairs(in, out, SIZE_MAX);
 }
 
-void Applier::NormaliseDelay(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
   while (IsDigit(in.Peek())) out.Put(in.Take());
 }
 
-void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalText& out) {
+void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
+  const FirstPassText& text = *first_;
   RunOptions& ro = run();
-  if (IsOpen(ro.targetFile)) {
+  // The open target is closed at its position once it is known that the
+  // option names another one.
+  const auto closeOpenTarget = [&ro] {
+    if (!IsOpen(ro.targetFile)) return;
     TruncateAtPosition(ro.targetFile);
     CloseFile(ro.targetFile);
-  }
+  };
   ro.toTarget = true;
   ro.singleTarget = false;
   ro.targetCount = 0;
@@ -313,6 +244,8 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     }
   }
   if (ro.targetCount != 0) {
+    closeOpenTarget();
+    ro.groups.Restart();
     out.Put('Z');
     return;
   }
@@ -327,6 +260,14 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
     if (afterDot == 3 && ch != '/') break;
+    // The name's own text holds 81 characters: a longer one is refused,
+    // never cut into another name.
+    if (length + 1 >= sizeof ro.targetName) {
+      std::string whole;
+      for (std::size_t k = 0; AboveBlank(in.Peek(k)); ++k) whole.push_back(text.typed[in.pos + k]);
+      closeOpenTarget();
+      RefusePath(Msg::kTargetNameTooLong, (std::string(ro.targetName, length) + whole).c_str());
+    }
     if (ch == '/') {
       afterDot = -1;
     } else if (afterDot >= 0) {
@@ -338,15 +279,40 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
     in.Take();
   }
   ro.targetName[length] = '\0';
-  if (length > 0 && source == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
+  if (length > 0 && source_ == OptionSource::kKeyboard)
+    KeyboardNameToUtf8(ro.targetName, closeOpenTarget);
+  // The name ends after three characters of extension, as the option
+  // language says; what follows is read as options. A longer extension
+  // typed in a batch run is most likely a slip: it is told on stderr.
+  if (Batch() && afterDot == 3 && AboveBlank(in.Peek())) {
+    std::size_t rest = 0;
+    while (AboveBlank(in.Peek(rest))) ++rest;
+    const std::string options(text.typed.data() + in.pos, rest);
+    Report(Msg::kNoticeTargetNameCut,
+           {MessageArgument::Name(ro.targetName), MessageArgument::Name(options.c_str())});
+  }
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
-  if (length > 0 && textCut && in.AtEnd()) {
-    RefusePath("Der Name der Zieldatei ist l\xC3\xA4nger, als die Optionen fassen:", ro.targetName);
+  if (length > 0 && textCut_ && in.AtEnd()) {
+    closeOpenTarget();
+    RefusePath(Msg::kTargetNameOverOptions, ro.targetName);
   }
+  // The target that is open already (a setting line typed again to change
+  // the plugs names it once more) is written on: creating it anew would
+  // empty it of the session's letters.
+  std::uint64_t device = 0, inode = 0;
+  if (length > 0 && IsOpen(ro.targetFile) && !IsStream(ro.targetFile) &&
+      FileIdentity(ro.targetName, device, inode) && device == ro.targetFile.device &&
+      inode == ro.targetFile.inode) {
+    ro.singleTarget = true;
+    return;
+  }
+  closeOpenTarget();
+  // A new target (or none) starts its groups afresh.
+  ro.groups.Restart();
   if (length > 0) {
-    if (Batch() && context.checkTarget != nullptr) context.checkTarget(ro.targetName);
+    if (Batch() && context_.checkTarget != nullptr) context_.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);
     AssignBuffer(ro.targetFile);
     ro.singleTarget = true;
@@ -355,7 +321,7 @@ void Applier::NormaliseTarget(Reader& in, const FirstPassText& text, CanonicalTe
   }
 }
 
-void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
+void OptionPass::NormaliseMessageKey(OptionReader& in, CanonicalText& out) {
   RunOptions& ro = run();
   ro.autoKeyMode = 1;
   if (in.Peek() == '1' || in.Peek() == '2')
@@ -370,107 +336,115 @@ void Applier::NormaliseMessageKey(Reader& in, CanonicalText& out) {
     ro.explicitKey = true;
     form = KeyForm::kGiven;
   }
-  if (keyFormCount < kMaxOptionChars) keyForms[keyFormCount++] = form;
+  keyForms_.push_back(form);
 }
 
-void Applier::Apply(const CanonicalText& canonical) {
-  Reader r{canonical.text, canonical.length};
+// The applying pass fills the settings value with what the options name and
+// sets those parts on the machine in one place, at its end (and before the
+// help option ends a batch run). The plugs and the Uhr, which the options
+// change step by step, start from the machine as the normalising pass left
+// it (S* has freed the sockets and taken the Uhr out there).
+void OptionPass::Apply(const CanonicalText& canonical) {
+  const MachineState& mc = machine();
+  settings_.machine = RecordOf(mc).modelChar;
+  settings_.reflector = HasUkwD(mc) ? 'D' : '\0';
+  std::memcpy(board_, mc.plugboard, sizeof board_);
+  settings_.uhr = mc.uhrActive;
+  settings_.uhrPosition = mc.uhrPosition;
+  std::memcpy(settings_.uhrPairs, mc.uhrPairs, sizeof mc.uhrPairs);
+  settings_.uhrPairs[sizeof mc.uhrPairs] = '\0';
+  OptionReader r{canonical.text.data(), canonical.text.size()};
   while (!r.AtEnd()) {
-    switch (r.Take()) {
-      case 'W':
-        ApplyWheelOrder(r);
-        break;
-      case 'U':
-        ApplyReflector(r);
-        break;
-      case 'R':
-        ApplyLetters(r, machine().ringSetting);
-        redraw.rebuildTables = true;
-        break;
-      case 'G':
-        ApplyLetters(r, machine().basicSetting);
-        for (int i = 1; i <= SlotCount(); ++i) machine().position[i] = machine().basicSetting[i];
-        redraw.redrawLetters = true;
-        break;
-      case 'S':
-        ApplyPlugboard(r);
-        break;
-      case 'V':
-        ApplyDelay(r);
-        break;
-      case 'D':
-        run().debug = true;
-        break;
-      case 'H':
-        ShowUsage(context.console, run().interactive, machine());
-        if (context.longHelp) ShowPosixAdditions(context.console);
-        if (Batch()) Halt();
-        break;
-      case 'A':
-        if (Batch()) ApplyMessageKey(r);
-        break;
-      default:
-        break;
+    const OptionLetter* row = FindOptionLetter(r.Take());
+    if (row != nullptr && row->apply != nullptr && Acts(*row)) (this->*row->apply)(r);
+  }
+  CommitSettings();
+}
+
+void OptionPass::CommitSettings() {
+  if ((parts_ & kPlugPart) != 0) {
+    // The cables as pairs, each by its earlier letter; a socket whose entry
+    // is no letter of a pair counts as free.
+    std::size_t length = 0;
+    for (Word p = 0; p < 26; ++p) {
+      const Word q = LetterIndex(board_[p]);
+      if (q >= 26 || q <= p || LetterIndex(board_[q]) != p) continue;
+      settings_.plugs[length++] = IndexLetter(p);
+      settings_.plugs[length++] = IndexLetter(q);
     }
+    settings_.plugs[length] = '\0';
+  }
+  ApplySettings(settings_, parts_, context_.wheels, machine());
+  parts_ = 0;
+}
+
+// Whether the settings value has a UKW-D in the greek wheel's room.
+bool OptionPass::GreekWheelOut() const {
+  const MachineRecord& record = RecordOf(context_.machine);
+  return record.greekWheel && settings_.reflector == 'D' && (record.ukwD || record.ukwDOnly);
+}
+
+void OptionPass::ApplyRingSetting(OptionReader& in) {
+  ApplyLetters(in, settings_.rings);
+  parts_ |= kRingPart;
+  redraw_.rebuildTables = true;
+}
+
+void OptionPass::ApplyBasicSetting(OptionReader& in) {
+  ApplyLetters(in, settings_.positions);
+  parts_ |= kPositionPart;
+  redraw_.redrawLetters = true;
+}
+
+void OptionPass::ApplyDebug(OptionReader&) { run().debug = true; }
+
+void OptionPass::ApplyHelp(OptionReader&) {
+  ShowUsage(context_.console, run().interactive, machine());
+  if (context_.longHelp) ShowPosixAdditions(context_.console);
+  if (Batch()) {
+    CommitSettings();
+    Halt();
   }
 }
 
-void Applier::ApplyWheelOrder(Reader& in) {
-  MachineState& mc = machine();
+void OptionPass::ApplyWheelOrder(OptionReader& in) {
+  const MachineState& mc = machine();
   const MachineRecord& record = RecordOf(mc);
-  if (record.greekWheel) mc.wheelOrder[4] = in.Take() == 'C' ? 13 : 12;
+  if (record.greekWheel) settings_.greekWheel = in.Take() == 'C' ? 'C' : 'B';
   for (int slot = 3; slot >= 1; --slot) {
     const char d = in.Take();
     // The canonical text always holds a digit naming a wheel here; the
     // position number (or the machine's default) stands in should it not.
     const int position = 4 - slot;
-    if (!record.libraryWheels) {
-      const int digit = IsDigit(d) ? d - '0' : 0;
-      mc.wheelOrder[slot] = static_cast<Word>(
-          NamesWheel(mc, digit) ? digit : record.defaultOrder[position - 1] - '0');
-      continue;
+    const int digit = IsDigit(d) ? d - '0' : -1;
+    bool names = false;
+    if (record.libraryWheels) {
+      const int wheel = digit + static_cast<int>(record.wheelNumberBase);
+      names = digit >= 0 && wheel >= 1 && wheel <= kLibraryWheels;
+    } else {
+      names = digit >= 0 && NamesWheel(mc, digit);
     }
-    int wheel = IsDigit(d) ? (d - '0') + record.wheelNumberBase : 0;
-    if (wheel < 1 || wheel > kLibraryWheels) wheel = position + record.wheelNumberBase;
-    mc.wheelOrder[slot] = static_cast<Word>(wheel);
+    const int fallback = record.libraryWheels ? position : record.defaultOrder[position - 1] - '0';
+    settings_.wheels[slot] = static_cast<Word>(names ? digit : fallback);
   }
-  AssignNotches(mc, context.wheels);
-  redraw.rebuildTables = redraw.redrawLetters = true;
+  parts_ |= kWheelPart;
+  redraw_.rebuildTables = redraw_.redrawLetters = true;
 }
 
-void Applier::ApplyReflector(Reader& in) {
-  MachineState& mc = machine();
-  const MachineRecord& record = RecordOf(mc);
+void OptionPass::ApplyReflector(OptionReader& in) {
   // A UKW-D in the M4 takes the greek wheel's room, so its window comes and
   // goes with it.
-  const bool greekWasOut = record.greekWheel && HasUkwD(mc);
+  const bool greekWasOut = GreekWheelOut();
   const char u = in.Take();
-  if (u == 'D' && (record.ukwD || record.ukwDOnly)) {
-    char letters[26];
-    std::size_t pairs = 0;
-    while (pairs < 13 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-      letters[2 * pairs] = in.Take();
-      letters[2 * pairs + 1] = in.Take();
-      ++pairs;
-    }
-    char wiring[26];
-    if (pairs == 0) {
-      DefaultUkwD(wiring);
-    } else {
-      WireUkwD(letters, pairs, wiring);
-    }
-    FitUkwD(mc, wiring);
-  } else {
-    const char* letter = u != '\0' ? std::strchr(record.reflectorLetters, u) : nullptr;
-    const Word k = letter != nullptr ? static_cast<Word>(letter - record.reflectorLetters) : 0;
-    SelectReflector(mc, context.wheels, static_cast<Word>(record.firstReflector + k));
-  }
-  if (greekWasOut != (record.greekWheel && HasUkwD(mc)))
-    redraw.redrawFrames = redraw.redrawLetters = true;
+  settings_.reflector = u;
+  const std::size_t pairs = u == 'D' ? TakePairs(in, settings_.ukwDPairs, 13) : 0;
+  settings_.ukwDPairs[2 * pairs] = '\0';
+  parts_ |= kReflectorPart;
+  if (greekWasOut != GreekWheelOut()) redraw_.redrawFrames = redraw_.redrawLetters = true;
 }
 
-void Applier::ApplyLetters(Reader& in, Word* settings) {
-  const int n = SlotCount();
+void OptionPass::ApplyLetters(OptionReader& in, Word* settings) {
+  const int n = SettingPlaces(machine());
   for (int slot = n; slot >= 1; --slot) {
     const Word x = LetterIndex(in.Peek());
     if (x < 26) in.Take();
@@ -478,16 +452,17 @@ void Applier::ApplyLetters(Reader& in, Word* settings) {
   }
 }
 
-void Applier::ApplyPlugboard(Reader& in) {
-  MachineState& mc = machine();
-  if (RecordOf(mc).uhr && IsDigit(in.Peek())) {
+void OptionPass::ApplyPlugboard(OptionReader& in) {
+  const MachineRecord& record = RecordOf(machine());
+  parts_ |= kPlugPart;
+  if (record.uhr && IsDigit(in.Peek())) {
     ApplyUhr(in);
     return;
   }
   // While the Uhr is in, its plugs hold the sockets; cable pairs are passed
   // over (S* takes the Uhr out).
-  const bool uhr = UhrInUse(mc);
-  char* board = mc.plugboard;
+  const bool uhr = settings_.uhr && record.uhr;
+  char* board = board_;
   while (IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
     const Word p = LetterIndex(in.Take());
     const Word q = LetterIndex(in.Take());
@@ -504,30 +479,25 @@ void Applier::ApplyPlugboard(Reader& in) {
   }
 }
 
-void Applier::ApplyUhr(Reader& in) {
-  MachineState& mc = machine();
+void OptionPass::ApplyUhr(OptionReader& in) {
   Word position = static_cast<Word>(in.Take() - '0');
   if (IsDigit(in.Peek())) position = static_cast<Word>(position * 10 + (in.Take() - '0'));
   char letters[20];
-  std::size_t given = 0;
-  while (given < 10 && IsLetter(in.Peek()) && IsLetter(in.Peek(1))) {
-    letters[2 * given] = in.Take();
-    letters[2 * given + 1] = in.Take();
-    ++given;
-  }
-  char pairs[20];
-  if (given == 0 && mc.uhrActive) {
-    // Only the position: the plugs stay where they are.
-    std::memcpy(pairs, mc.uhrPairs, sizeof pairs);
-  } else {
+  const std::size_t given = TakePairs(in, letters, 10);
+  // Only the position: the plugs stay where they are.
+  if (given != 0 || !settings_.uhr) {
+    char pairs[20];
     CompleteUhrPairs(letters, given, pairs);
+    std::memcpy(settings_.uhrPairs, pairs, sizeof pairs);
+    settings_.uhrPairs[sizeof pairs] = '\0';
   }
   // The Uhr takes the place of the cables.
-  for (int x = 0; x < 26; ++x) mc.plugboard[x] = IndexLetter(static_cast<Word>(x));
-  FitUhr(mc, pairs, static_cast<Word>(position % kUhrPositions));
+  for (Word x = 0; x < 26; ++x) board_[x] = IndexLetter(x);
+  settings_.uhr = true;
+  settings_.uhrPosition = static_cast<Word>(position % kUhrPositions);
 }
 
-void Applier::ApplyDelay(Reader& in) {
+void OptionPass::ApplyDelay(OptionReader& in) {
   unsigned value = 0;
   while (IsDigit(in.Peek()))
     value = (value * 10u + static_cast<unsigned>(in.Take() - '0')) % 65536u;
@@ -536,14 +506,14 @@ void Applier::ApplyDelay(Reader& in) {
 
 // Each A option acts by its own form: its key letters are always its key and
 // never read as options, and an A without letters takes nothing after it.
-void Applier::ApplyMessageKey(Reader& in) {
+void OptionPass::ApplyMessageKey(OptionReader& in) {
   RunOptions& ro = run();
   // An "A" that the normalising pass did not read as an option (a letter
   // the plugboard pairs left over) follows what the earlier ones set.
-  const KeyForm form = keyFormNext < keyFormCount ? keyForms[keyFormNext++]
-                       : ro.sameLetterKeys        ? KeyForm::kSameLetters
-                       : ro.explicitKey           ? KeyForm::kGiven
-                                                  : KeyForm::kChosen;
+  const KeyForm form = keyFormNext_ < keyForms_.size() ? keyForms_[keyFormNext_++]
+                       : ro.sameLetterKeys             ? KeyForm::kSameLetters
+                       : ro.explicitKey                ? KeyForm::kGiven
+                                                       : KeyForm::kChosen;
   if (form == KeyForm::kSameLetters) {
     ro.targetCount = 26;
     ro.toTarget = true;
@@ -554,20 +524,16 @@ void Applier::ApplyMessageKey(Reader& in) {
   ApplyLetters(in, ro.messageKey);
 }
 
-}  // namespace
-
 RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource source) {
-  Applier applier{context, source};
   // Only this text was cut; the defaults a model option applies were not.
-  applier.textCut = context.textCut;
+  OptionPass pass{context, source, context.textCut};
   context.textCut = false;
   FirstPassText first;
-  static_assert(sizeof first.upper == kTextSize);
-  applier.RunFirstPass(text != nullptr ? text : "", first);
+  pass.RunFirstPass(text != nullptr ? text : "", first);
   CanonicalText canonical;
-  applier.Normalise(first, canonical);
-  applier.Apply(canonical);
-  return applier.redraw;
+  pass.Normalise(first, canonical);
+  pass.Apply(canonical);
+  return pass.Redraw();
 }
 
 }  // namespace tromlex

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "engine/mechanism.h"
+#include "options/groups.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tromlex {
 
@@ -28,6 +30,11 @@ struct RunOptions {
   bool statusShown = false;
   bool wiringShown = false;
   std::uint16_t firstWheelColumn = 31;
+  // The basic setting in force was drawn by G+ (no G with letters after it).
+  bool basicSettingDrawn = false;
+  // Output in groups (the long options --groups and --line): batch mode's
+  // every output, the interactive machine's target file.
+  LetterGroups groups;
 };
 
 struct RedrawSet {
@@ -46,7 +53,7 @@ struct OptionContext {
   WindowHandle plugboardWindow = kNoWindow;
   // Batch mode: called with a target name before the file is created, to
   // stop the run when creating it would empty one of its sources.
-  void (*checkTarget)(const char* name) = nullptr;
+  std::function<void(const char* name)> checkTarget = nullptr;
   // The next text given to ApplyOptions lost characters at its end (the
   // command line's option words did not fit): a Z name reaching that end is
   // refused rather than cut. ApplyOptions clears it.

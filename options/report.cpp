@@ -1,12 +1,29 @@
 #include "engine/machine_table.h"
 #include "engine/ukw_d.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 
 #include <cstring>
 
 namespace tromlex {
 
 namespace {
+
+// The labels line up in every language: 13 characters and ": " (the
+// plugboard's and the target's without the blank), so that the values
+// stand in one column, also in the 19 columns of the status window.
+constexpr unsigned kLabelColumns = 15;
+static_assert(SameColumnsEverywhere(Msg::kReportModel, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportMessageKey, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportBasicSetting, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportReflector, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportWheelOrder, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportRingSetting, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportTurnovers, kLabelColumns) &&
+              SameColumnsEverywhere(Msg::kReportPlugboard, kLabelColumns - 1) &&
+              SameColumnsEverywhere(Msg::kReportTarget, kLabelColumns - 1) &&
+              SameColumnsEverywhere(Msg::kReportSource, kLabelColumns + 2));
+static_assert(MaxColumns(Msg::kReportNoTarget) <= 19, "the status window's width");
 
 // The plugboard pairs in the order of their earlier letter, each once. The
 // scratch copy passes over the partner of a pair already written; an entry
@@ -81,21 +98,21 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   const int n = SettingPlaces(machine);
   const bool further = RecordOf(machine).turnoverMarks;
 
-  console.WriteString("Modell       : ");
+  WriteMessage(console, Msg::kReportModel);
   console.WriteChar(ModelMark(machine));
   console.WriteLine();
 
   if (run.explicitKey) {
-    console.WriteString("Startstellung: ");
+    WriteMessage(console, Msg::kReportMessageKey);
     WriteLetters(console, run.messageKey, n);
     console.WriteLine();
   }
 
-  console.WriteString("Grundstellung: ");
+  WriteMessage(console, Msg::kReportBasicSetting);
   WriteLetters(console, machine.basicSetting, n);
   console.WriteLine();
 
-  console.WriteString("Umkehrwalze  : ");
+  WriteMessage(console, Msg::kReportReflector);
   console.WriteChar(ReflectorMark(machine));
   if (!run.interactive && HasUkwD(machine)) {
     // The twelve plugged pairs as the key sheet lists them; the status
@@ -110,21 +127,21 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   }
   console.WriteLine();
 
-  console.WriteString("Walzenlage   : ");
+  WriteMessage(console, Msg::kReportWheelOrder);
   for (int slot = n; slot >= 1; --slot) WriteWheelMark(console, machine, slot);
   console.WriteLine();
 
-  console.WriteString("Ringstellung : ");
+  WriteMessage(console, Msg::kReportRingSetting);
   WriteLetters(console, machine.ringSetting, n);
   console.WriteLine();
 
-  console.WriteString("Kerben       : ");
+  WriteMessage(console, Msg::kReportTurnovers);
   for (int slot = n; slot >= 1; --slot)
     console.WriteChar(further ? TurnoverMark(machine, slot) : NotchMark(machine.notch[slot]));
   console.WriteLine();
 
   if (!run.interactive && HasPlugboard(machine)) {
-    console.WriteString("Steckerbrett :");
+    WriteMessage(console, Msg::kReportPlugboard);
     if (UhrInUse(machine)) {
       // The Uhr's plugs in their order: 1a with 1b, 2a with 2b, ...
       console.WriteString(" Uhr ");
@@ -147,7 +164,7 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
     console.WriteLine();
   }
 
-  console.WriteString("Zieldatei    :");
+  WriteMessage(console, Msg::kReportTarget);
   if (run.interactive) console.WriteLine();
   if (run.singleTarget) {
     console.WriteString(" <");
@@ -156,7 +173,7 @@ void WriteSettingsReport(Console& console, const MachineState& machine, const Ru
   } else if (run.toTarget) {
     console.WriteString(" <MULTI>");
   } else {
-    console.WriteString(" <KEINE>");
+    WriteMessage(console, Msg::kReportNoTarget);
   }
 }
 

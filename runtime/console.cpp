@@ -1,5 +1,6 @@
 #include "runtime/console.h"
 
+#include "runtime/cp437.h"
 #include "runtime/names.h"
 
 #include <algorithm>
@@ -318,6 +319,44 @@ void Console::WriteName(const char* name, std::size_t maxLength) {
   }
 }
 
+void Console::WriteText(const char* utf8) {
+  if (utf8 == nullptr) return;
+  WriteText(utf8, std::strlen(utf8));
+}
+
+void Console::WriteText(const char* utf8, std::size_t length) {
+  if (utf8 == nullptr) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  for (std::size_t i = 0; i < length && p[i] != 0;) {
+    const unsigned char lead = p[i];
+    if (lead == '\n') {
+      WriteLine();
+      ++i;
+      continue;
+    }
+    std::size_t count = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+    char32_t ch = count == 1 ? lead : lead & (0x7F >> count);
+    bool valid = count > 0 && count <= length - i;
+    for (std::size_t k = 1; valid && k < count; ++k) {
+      valid = (p[i + k] & 0xC0) == 0x80;
+      ch = ch << 6 | (p[i + k] & 0x3F);
+    }
+    const int cell = valid ? UnicodeToCp437(ch) : -1;
+    WriteChar(cell < 0 ? '?' : static_cast<char>(cell));
+    if (valid) {
+      i += count;
+    } else {
+      // A broken sequence shows as one "?", its stray continuation bytes with it.
+      for (++i; i < length && (p[i] & 0xC0) == 0x80; ++i) {
+      }
+    }
+  }
+}
+
 void Console::WriteNumber(long value, int width) {
   char digits[32];
   const int n = std::snprintf(digits, sizeof digits, "%ld", value);
@@ -382,7 +421,9 @@ void Console::ReadLine(char* buffer, std::size_t size) {
 }
 
 void Console::Delay(unsigned ms) {
-  Present();
+  // What is shown for no time at all is not shown: with no delay a key
+  // costs one refresh (at the next key read), not two.
+  if (ms > 0) Present();
   backend_.Delay(ms);
 }
 

@@ -121,6 +121,11 @@ class Console {
   // every control character as its glyph (runtime/names.h). A UTF-8
   // stream gets the name's own characters, also those the code page lacks.
   void WriteName(const char* name, std::size_t maxLength = static_cast<std::size_t>(-1));
+  // A text of the program's own, UTF-8 (the message catalogue holds them so):
+  // each character as its code page 437 cell, "?" for one the code page
+  // lacks, a line feed as WriteLine.
+  void WriteText(const char* utf8);
+  void WriteText(const char* utf8, std::size_t length);
 
   int ReadKey();
   void ReadLine(char* buffer, std::size_t size);

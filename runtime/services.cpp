@@ -1,5 +1,7 @@
 #include "runtime/services.h"
 
+#include "runtime/messages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <ctime>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -24,6 +27,12 @@ char programName[64] = "tromlex";
 std::mt19937 randomSource{1};
 
 extern "C" void RecordStopSignal(int signal) { stopSignal.store(signal); }
+
+// How often the program was continued after a stop (SIGCONT): a key wait
+// that sees it change takes its own terminal mode again.
+std::atomic<unsigned> continuedCount{0};
+
+extern "C" void RecordContinue(int) { continuedCount.fetch_add(1); }
 
 }  // namespace
 
@@ -46,6 +55,8 @@ void WaitForKey(Console& console) {
 
 int PendingStopSignal() { return stopSignal.load(); }
 
+unsigned ContinuedCount() { return continuedCount.load(); }
+
 void SetPendingStopSignal(int signal) { stopSignal.store(signal); }
 
 void InstallStopHandlers() {
@@ -59,6 +70,12 @@ void InstallStopHandlers() {
   // the others, keeping what its targets hold, instead of dying mid-write.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
     sigaction(signal, &action, nullptr);
+  // Continuing after a stop only counts; the process goes on either way.
+  struct sigaction continued {};
+  continued.sa_handler = RecordContinue;
+  sigemptyset(&continued.sa_mask);
+  continued.sa_flags = 0;
+  sigaction(SIGCONT, &continued, nullptr);
   // A file grown past its size limit is a failed write with its message, not
   // a silent end.
   struct sigaction ignore {};
@@ -79,12 +96,31 @@ void RunExitHook() {
   if (exitHook != nullptr) exitHook();
 }
 
+namespace {
+bool outputClosedAtStart = false;
+}  // namespace
+
+void HoldClosedStandardDescriptors() {
+  const int modes[3] = {O_WRONLY, O_WRONLY, O_WRONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosedAtStart = true;
+    const int held = ::open("/dev/null", modes[fd]);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 void SetProgramName(const char* argv0) {
   if (argv0 == nullptr || argv0[0] == '\0') return;
   const char* slash = std::strrchr(argv0, '/');
   const char* base = slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0;
   std::snprintf(programName, sizeof programName, "%s", base);
 }
+
+bool StandardOutputClosedAtStart() { return outputClosedAtStart; }
 
 const char* ProgramName() { return programName; }
 
@@ -111,42 +147,13 @@ unsigned RandomBelow(unsigned bound) {
 }
 
 void WriteEscaped(std::FILE* out, const char* text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    const unsigned char c = *p;
-    int length = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-      length = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-      length = 3;
-    else if (c >= 0xF0 && c <= 0xF4)
-      length = 4;
-    bool valid = length > 0;
-    for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
-    // U+0080-U+009F are the C1 controls.
-    if (valid && length == 2 && c == 0xC2 && p[1] < 0xA0) valid = false;
-    if (valid) {
-      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
-      p += length;
-    } else if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') {
-      if (c == '\\' || c == '"')
-        std::fprintf(out, "\\%c", c);
-      else
-        std::fprintf(out, "\\x%02X", c);
-      ++p;
-    } else {
-      std::fputc(c, out);
-      ++p;
-    }
-  }
+  std::string escaped;
+  AppendEscaped(escaped, text);
+  std::fputs(escaped.c_str(), out);
 }
 
-[[noreturn]] void RefusePath(const char* message, const char* path) {
-  RunExitHook();
-  std::fprintf(stderr, "%s: %s \"", ProgramName(), message);
-  WriteEscaped(stderr, path);
-  std::fputs("\"\n", stderr);
-  EndProgram(2);
+[[noreturn]] void RefusePath(Msg message, const char* path) {
+  ReportAndEnd(2, message, {MessageArgument::Name(path)});
 }
 
 std::string ProgramPath(const char* argv0) {

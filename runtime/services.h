@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/console.h"
+#include "runtime/messages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,10 @@ int PendingStopSignal();
 // ignored, so a file over its size limit fails as a write.
 // The terminal and stream backends call it; calling it again is harmless.
 void InstallStopHandlers();
+// How many times the program was continued (SIGCONT) after a stop, since
+// the handlers were installed: a key wait that sees it change sets up the
+// terminal again.
+unsigned ContinuedCount();
 // For tests: records a stop signal as a handler would, or forgets it (0).
 void SetPendingStopSignal(int signal);
 
@@ -39,6 +44,19 @@ void SetPendingStopSignal(int signal);
 using ExitHook = void (*)();
 void SetExitHook(ExitHook hook);
 void RunExitHook();
+
+// A standard descriptor the program was started without (`<&-`, `>&-`)
+// would be the number the first file opened gets: the header or a message
+// would then be written into a target, and a target read as standard input.
+// Each closed one is held by /dev/null: standard input opened write-only,
+// so that reading it fails as reading a closed one does; the outputs opened
+// for writing, so that the screen lines and messages nobody can read go
+// nowhere while the targets get their whole text. Called first thing in
+// main.
+void HoldClosedStandardDescriptors();
+// Whether standard output was closed when the program started: a run whose
+// text would go there (the screen output, the filter) is then refused.
+bool StandardOutputClosedAtStart();
 
 // The name messages on stderr start with (the last part of argument 0).
 void SetProgramName(const char* argv0);
@@ -58,9 +76,9 @@ std::string ProgramPath(const char* argv0);
 // The value of an environment variable, or nullptr when it is not set.
 const char* EnvironmentValue(const char* name);
 
-// Stops the run with "<program>: <message> "<path>"" on stderr and exit
-// status 2, for paths that do not fit their text.
-[[noreturn]] void RefusePath(const char* message, const char* path);
+// Stops the run with the message on stderr, the path quoted in place of its
+// %1, and exit status 2, for paths that do not fit their text.
+[[noreturn]] void RefusePath(Msg message, const char* path);
 
 // Writes text to out with control characters and broken UTF-8 escaped, so a
 // file name can never steer the terminal it is shown on.

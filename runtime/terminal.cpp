@@ -2,10 +2,12 @@
 #include "runtime/terminal.h"
 
 #include "runtime/cp437.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,18 +116,20 @@ bool LocaleCanShow(wchar_t ch) {
 
 // The wordings of the request for more room, longest first. "~" is a blank
 // that never breaks a line.
-constexpr const char* kSizeRequestUtf8[] = {
-    "Bitte das Terminal auf mindestens 80~×~25 Zeichen vergrößern.",
-    "Terminal zu klein: mindestens 80~×~25 Zeichen.",
-    "Mindestens 80~×~25 Zeichen.",
-    "80~×~25",
+constexpr Msg kSizeRequestUtf8[] = {
+    Msg::kTerminalSize1,
+    Msg::kTerminalSize2,
+    Msg::kTerminalSize3,
+    Msg::kTerminalSize4,
 };
-constexpr const char* kSizeRequestAscii[] = {
-    "Bitte das Terminal auf mindestens 80~x~25 Zeichen vergroessern.",
-    "Terminal zu klein: mindestens 80~x~25 Zeichen.",
-    "Mindestens 80~x~25 Zeichen.",
-    "80~x~25",
+constexpr Msg kSizeRequestAscii[] = {
+    Msg::kTerminalSizeAscii1,
+    Msg::kTerminalSizeAscii2,
+    Msg::kTerminalSizeAscii3,
+    Msg::kTerminalSizeAscii4,
 };
+// The shortest wording fits the smallest terminal that can show a request.
+static_assert(MaxColumns(Msg::kTerminalSize4) <= 8 && MaxColumns(Msg::kTerminalSizeAscii4) <= 8);
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -184,7 +188,7 @@ int BreakIntoLines(const char* text, int columns, SizeRequest& out, bool& cut) {
 }  // namespace
 
 SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8) {
-  const char* const* wordings = utf8 ? kSizeRequestUtf8 : kSizeRequestAscii;
+  const Msg* wordings = utf8 ? kSizeRequestUtf8 : kSizeRequestAscii;
   const std::size_t count = sizeof kSizeRequestUtf8 / sizeof kSizeRequestUtf8[0];
   if (columns < 1) columns = 1;
   if (columns > kScreenColumns) columns = kScreenColumns;
@@ -192,7 +196,7 @@ SizeRequest LayOutSizeRequest(int columns, int rows, bool utf8) {
   SizeRequest layout;
   for (std::size_t k = 0; k < count; ++k) {
     bool cut = false;
-    const int lines = BreakIntoLines(wordings[k], columns, layout, cut);
+    const int lines = BreakIntoLines(Text(wordings[k]), columns, layout, cut);
     if (!cut && lines <= rows) return layout;
   }
   // Not even the shortest fits: what fits of it.
@@ -212,23 +216,25 @@ void ReportTerminalRefusal(TerminalRefusal why) {
     case TerminalRefusal::kNone:
       return;
     case TerminalRefusal::kNoTerminal:
-      std::fprintf(stderr, "%s: %s\n", ProgramName(), kNoTerminalMessage);
+      Report(Msg::kTerminalNone);
       return;
     case TerminalRefusal::kTermUnset:
-      std::fprintf(stderr,
-                   "%s: Der interaktive Betrieb braucht den Terminaltyp, aber TERM ist nicht "
-                   "gesetzt.\n",
-                   ProgramName());
+      Report(Msg::kTerminalTypeUnset);
       return;
+    case TerminalRefusal::kTooLarge: {
+      winsize size{};
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+      Report(Msg::kTerminalTooLarge,
+             {MessageArgument::Number(size.ws_col), MessageArgument::Number(size.ws_row),
+              MessageArgument::Number(kMaxTerminalColumns),
+              MessageArgument::Number(kMaxTerminalRows)});
+      return;
+    }
     case TerminalRefusal::kTermUnknown:
+      Report(Msg::kTerminalTypeUnknown, {MessageArgument::Name(type != nullptr ? type : "")});
+      return;
     case TerminalRefusal::kCannotMove:
-      std::fprintf(stderr, "%s: Der Terminaltyp TERM=\"", ProgramName());
-      WriteEscaped(stderr, type != nullptr ? type : "");
-      std::fprintf(
-          stderr,
-          "\" %s; der interaktive Betrieb braucht einen Terminaltyp, den er "
-          "steuern kann.\n",
-          why == TerminalRefusal::kTermUnknown ? "ist unbekannt" : "kann den Cursor nicht setzen");
+      Report(Msg::kTerminalTypeNoCursor, {MessageArgument::Name(type != nullptr ? type : "")});
       return;
   }
 }
@@ -246,6 +252,12 @@ bool TerminalBackend::Start() {
   }
   refusal_ = CheckTerminalType();
   if (refusal_ != TerminalRefusal::kNone) return false;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      (size.ws_col > kMaxTerminalColumns || size.ws_row > kMaxTerminalRows)) {
+    refusal_ = TerminalRefusal::kTooLarge;
+    return false;
+  }
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   UseProgramLocale(decoder_);
@@ -283,6 +295,11 @@ bool TerminalBackend::Start() {
     start_color();
     colours_ = COLORS >= 16 ? 16 : 8;
   }
+  // The library writes out what it holds at every cursor move of an update
+  // until the screen has once been left and taken back; after that an
+  // update is one write. Nothing is drawn yet, so leaving costs no redraw.
+  endwin();
+  refresh();
   shownValid_ = false;
   CheckSize();
   return true;
@@ -400,6 +417,17 @@ int TerminalBackend::ReadKey() {
   for (;;) {
     int key = 0;
     if (PendingStopSignal() != 0) return kKeyStop;
+    // Continued after a stop: the library handles Ctrl-Z itself, but after
+    // a SIGSTOP the shell's mode may be in force. The machine takes its own
+    // mode again and draws the whole screen anew.
+    if (ContinuedCount() != continued_) {
+      continued_ = ContinuedCount();
+      if (started_ && !tooSmall_) {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+        refresh();
+      }
+    }
     if (decoder_.NextKey(key)) return key;
     if (!started_) return kKeyEndOfInput;
     timeout(decoder_.InSequence() ? kSequenceWaitMs : kSignalPollMs);
@@ -418,7 +446,10 @@ int TerminalBackend::ReadKey() {
         int waiting = 0;
         if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
             (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)) {
-          return kKeyEndOfInput;
+          // A terminal in this mode has no end of input of its own: it has
+          // hung up, and the SIGHUP that says so may still be on its way.
+          if (PendingStopSignal() == 0) SetPendingStopSignal(SIGHUP);
+          return kKeyStop;
         }
       }
       continue;
@@ -444,6 +475,8 @@ int TerminalBackend::ReadKey() {
   }
 }
 
-void TerminalBackend::Delay(unsigned ms) { SleepMilliseconds(ms); }
+void TerminalBackend::Delay(unsigned ms) {
+  if (ms > 0) SleepMilliseconds(ms);
+}
 
 }  // namespace tromlex

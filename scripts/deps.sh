@@ -24,9 +24,10 @@ tromlex_require_packages() {
   fi
 }
 
-# What building the programs needs: the fortune collections are the running
-# text tromlex-break's n-gram tables are counted from.
-TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev fortunes-de fortunes)
+# What building the programs needs: gettext compiles the message catalogues;
+# the fortune collections are the running text tromlex-break's n-gram tables
+# are counted from.
+TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev gettext fortunes-de fortunes)
 # What the tests need on top: GoogleTest, Google Benchmark, tmux (and pgrep)
 # for the real-terminal tests, the locale sources to build a Latin-1 locale
 # for the keyboard test, clang with libFuzzer for the fuzz targets,

@@ -31,7 +31,7 @@ Barbarossa, order and rings known|H2-barbarossa1|--order=245 --rings=AUL
 Barbarossa, order known, 20-letter crib at 1|H2-barbarossa1|--order=245 --crib=AUFKLXABTEILUNGXVONX --at=1
 Barbarossa, order known, crib at 41|H2-barbarossa1|--order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=41
 Barbarossa, order known, crib somewhere in 30-50|H2-barbarossa1|--order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=30-50
-U-264, M4 with order, rings and cables known|H5-u264-looks|--machine=M4 --order=B241 --rings=AAAV --plugs=AT,BL,DF,GJ,HM,NW,OP,QY,RZ,VX
+U-264, M4 with order, rings, positions and five cables known|H5-u264-looks|--machine=M4 --order=B241 --rings=AAAV --positions=VJNA --plugs=AT,BL,DF,GJ,HM
 CASES
 
 # The same seed gives the same candidates whatever the number of threads:
@@ -99,39 +99,40 @@ status=$?
 grep -q 'missing shards (of 3): 2$' "$work/err" || fail "merge without a shard: $(cat "$work/err")"
 [ "$(wc -l < "$work/out")" -eq 6 ] || fail "merge without a shard prints no best so far"
 
-rings="--order=245 --rings=AUL --top=2"
 # shellcheck disable=SC2086
-"$breaker" --quiet $rings "$work/cipher" > "$work/single"
+"$breaker" --quiet $crib --threads=1 --seconds=1 --results="$work/resume" "$work/cipher" > /dev/null
+whole="done 0-$(($(sed -n 's/^units //p' "$work/resume") - 1))"
+grep -qx "$whole" "$work/resume" && fail "the stopped run searched everything; no resume tested"
 # shellcheck disable=SC2086
-"$breaker" --quiet $rings --threads=2 --seconds=1 --results="$work/resume" "$work/cipher" > /dev/null
-grep -q '^done 0-25$' "$work/resume" && fail "the stopped run searched everything; no resume tested"
-# shellcheck disable=SC2086
-"$breaker" --quiet $rings --results="$work/resume" "$work/cipher" > "$work/resumed"
+"$breaker" --quiet $crib --results="$work/resume" "$work/cipher" > "$work/resumed"
 cmp -s "$work/single" "$work/resumed" || fail "a resumed run differs from one run: $(diff "$work/single" "$work/resumed")"
-grep -q '^done 0-25$' "$work/resume" || fail "the resumed run did not finish the space: $(grep '^done' "$work/resume")"
+grep -qx "$whole" "$work/resume" || fail "the resumed run did not finish the space: $(grep '^done' "$work/resume")"
 head -c 200 "$work/resume" > "$work/half"
 cp "$work/half" "$work/half.kept"
 # shellcheck disable=SC2086
-"$breaker" --quiet $rings --results="$work/half" "$work/cipher" > "$work/out" 2> "$work/err"
+"$breaker" --quiet $crib --results="$work/half" "$work/cipher" > "$work/out" 2> "$work/err"
 [ $? -eq 2 ] || fail "a half-written results file was not refused"
 grep -q 'written half-way' "$work/err" || fail "half-written: $(cat "$work/err")"
 cmp -s "$work/half" "$work/half.kept" || fail "a refused results file was changed"
 "$breaker" --merge "$work/half" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "--merge took a half-written results file"
 # shellcheck disable=SC2086
-"$breaker" --quiet --order=245 --rings=AUM --results="$work/resume" "$work/cipher" > /dev/null 2> "$work/err"
+"$breaker" --quiet --order=245 --crib=NORDWESTLXSEBEZXSEBEZ --at=41 --results="$work/resume" "$work/cipher" > /dev/null 2> "$work/err"
 [ $? -eq 2 ] || fail "a results file of other options was taken"
 grep -q 'other options' "$work/err" || fail "other options: $(cat "$work/err")"
 
 # An MPI run with several ranks gives what one process gives, and leaves a
 # results file a rank, which --merge takes. Open MPI asks for its two
-# variables to run as root; they are set here, for the test alone.
+# variables to run as root; they are set here, for the test alone. Its
+# libraries keep allocations to the end of the process, so a sanitizer
+# build's leak check is off for the ranks.
 if command -v mpirun >/dev/null && ! "$breaker" --mpi --quiet < /dev/null 2>&1 | grep -q 'without MPI'; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
   # shellcheck disable=SC2086
   "$breaker" --quiet $crib "$work/cipher" > "$work/single"
   # shellcheck disable=SC2086
-  mpirun -np 3 --oversubscribe "$breaker" --mpi --quiet --threads=2 $crib --results="$work/mpi" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    mpirun -np 3 --oversubscribe "$breaker" --mpi --quiet --threads=2 $crib --results="$work/mpi" \
     "$work/cipher" > "$work/ranks" 2> "$work/err"
   status=$?
   [ "$status" -eq 0 ] || fail "mpirun: exit status $status: $(cat "$work/err")"

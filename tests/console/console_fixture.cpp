@@ -3,9 +3,11 @@
 #include "runtime/services.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/golden.h"
 #include <gtest/gtest.h>
 
 namespace tromlex::test {
@@ -61,20 +63,7 @@ std::string DescribeScreen(const Screen& screen) {
 }
 
 void ExpectGolden(const Screen& screen, const std::string& name) {
-  const char* root = std::getenv("TROMLEX_SOURCE_DIR");
-  ASSERT_NE(root, nullptr) << "TROMLEX_SOURCE_DIR is not set";
-  const std::string path = std::string(root) + "/tests/console/golden/" + name + ".txt";
-  const std::string actual = DescribeScreen(screen);
-  const char* update = std::getenv("TROMLEX_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path << " (TROMLEX_UPDATE_GOLDEN=1 writes it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual) << "screen differs from " << path;
+  testing::ExpectGolden(DescribeScreen(screen), "tests/console/golden/" + name + ".txt");
 }
 
 }  // namespace tromlex::test

@@ -45,8 +45,8 @@ struct MachineRun {
 
 // Text, foreground (a dot for a blank) and background of every cell.
 std::string DescribeScreen(const Screen& screen);
-// Compares with tests/console/golden/<name>.txt; TROMLEX_UPDATE_GOLDEN=1
-// writes the file instead.
+// Compares with tests/console/golden/<name>.txt (a name "en/x" for the
+// English screens); TROMLEX_UPDATE_GOLDEN=1 writes the file instead.
 void ExpectGolden(const Screen& screen, const std::string& name);
 
 }  // namespace tromlex::test

@@ -1,9 +1,12 @@
 #include "console/window_set.h"
+#include "runtime/messages.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console_fixture.h"
+#include "tests/support/german_texts.h"
 #include <gtest/gtest.h>
 
 namespace tromlex::test {
@@ -15,6 +18,9 @@ struct GoldenCase {
   const char* options;
   bool configRead;
   const char* keys;
+  // Where the English machine needs other keys: "J" is no answer to its
+  // Quit prompt, as "Y" is none to the German one.
+  const char* englishKeys = nullptr;
 };
 
 const GoldenCase kGoldenCases[] = {
@@ -33,7 +39,7 @@ const GoldenCase kGoldenCases[] = {
     {"setup_prompt", "", false, " HELLO/M4 GBAAA"},
     {"setup_model_change", "", false, " HELLO1/M4 GBAAA\r"},
     {"quit_prompt", "", false, " HELLO#"},
-    {"quit_declined", "", false, " HELLO#xYn"},
+    {"quit_declined", "", false, " HELLO#xYn", " HELLO#xJn"},
     {"tape_forty_letters", "", false, " ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"},
     // The further machines: a reflector that is set by hand shows in the
     // leftmost window; on the G-312 every wheel stands at a turnover letter,
@@ -56,6 +62,44 @@ TEST(InteractiveScreen, MatchesGolden) {
     ExpectGolden(run.backend.Snapshot(), c.name);
     EXPECT_EQ(run.status, 0);
   }
+}
+
+// The same screens in English, the Quit prompt answered with its own "n".
+TEST(InteractiveScreen, MatchesGoldenInEnglish) {
+  SetLanguage(FindLanguage("en"));
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    MachineRun run(c.options, c.configRead);
+    run.Interact(c.englishKeys != nullptr ? c.englishKeys : c.keys);
+    ASSERT_TRUE(run.backend.HasSnapshot());
+    ExpectGolden(run.backend.Snapshot(), std::string("en/") + c.name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(testing::GermanTextsIn(run.Text()), std::vector<std::string>{});
+  }
+  SetLanguage(kSourceLanguage);
+}
+
+TEST(InteractiveScreen, QuitPromptTakesTheAnswersOfItsLanguage) {
+  struct Case {
+    const char* language;
+    const char* keys;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"de", " #j", true},  {"de", " #y", false}, {"en", " #y", true},
+      {"en", " #j", false}, {"en", " #N", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + c.keys);
+    SetLanguage(FindLanguage(c.language));
+    MachineRun run;
+    run.Interact(c.keys);
+    // A machine that did not quit waits for the next key with the prompt
+    // still up or cleared; one that quit never asks again.
+    EXPECT_EQ(run.backend.HasSnapshot(), !c.quits);
+    EXPECT_EQ(run.status, 0);
+  }
+  SetLanguage(kSourceLanguage);
 }
 
 std::string ScreenOf(const char* options, const std::string& keys) {
@@ -127,7 +171,8 @@ TEST(InteractiveScreen, ConfigNoticeGivesWayToCommandBar) {
   run.Interact(" ");
   ASSERT_TRUE(run.backend.HasSnapshot());
   EXPECT_EQ(ScreenRowCp437(run.backend.Snapshot(), 24),
-            std::string(kCommandBar) + std::string(80 - 61, ' '));
+            std::string(Text(Msg::kCommandBar)) +
+                std::string(80 - std::strlen(Text(Msg::kCommandBar)), ' '));
 }
 
 // What a Setup line leaves on the screen is what the same settings show when
@@ -236,6 +281,23 @@ TEST(InteractiveScreen, EachKeyPressLightsItsLampForTheDelay) {
     MachineRun run(c.options);
     run.Interact(c.keys);
     EXPECT_EQ(run.backend.Delays(), c.delays);
+  }
+}
+
+// Keys pasted at -V0 cost one refresh of the screen each: a lamp lit for no
+// time is not drawn. With a delay the lit lamp is drawn first, then the
+// screen at the next key.
+TEST(InteractiveScreen, KeyCostsOneRefreshWithoutDelay) {
+  struct Case {
+    const char* options;
+    int refreshesPerKey;
+  };
+  for (const Case& c : {Case{"V0", 1}, Case{"V1", 2}}) {
+    SCOPED_TRACE(c.options);
+    MachineRun one(c.options), many(c.options);
+    one.Interact(" A");
+    many.Interact(" " + std::string(101, 'A'));
+    EXPECT_EQ(many.backend.PresentCount() - one.backend.PresentCount(), 100 * c.refreshesPerKey);
   }
 }
 

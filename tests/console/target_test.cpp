@@ -62,6 +62,37 @@ TEST(TargetFile, KeepsWhatTheTapesShow) {
   EXPECT_EQ(FileContents("UNTYPED.TXT"), "kept");
 }
 
+// Letters in groups of two, two groups to a line (--groups=2 --line=2):
+// Back takes the gap before a group's first letter with it, Reset starts a
+// new line and a new group, a new target starts afresh. "AAAAAA" gives
+// "BDZGOW"; after a Reset, Back turns the wheels back from the basic
+// setting, so the next letter is another.
+TEST(TargetFile, LettersInGroups) {
+  const TargetCase cases[] = {
+      {"groups and a line end", " AAAAA#j", "BD ZG\r\nO"},
+      {"Back takes the blank with a group's first letter", " AAA-#j", "BD"},
+      {"the next letter puts it back", " AAA-A#j", "BD Z"},
+      {"Back inside a group", " AA-A#j", "BD"},
+      {"Back takes the line end with a line's first letter", " AAAAA-A#j", "BD ZG\r\nO"},
+      {"Reset begins a line and a group", " AAA*AA#j", "BD Z\r\nBD"},
+      {"Back over a Reset goes on in the groups before it", " AAA*-A#j", "BD U"},
+      {"Back over two Resets", " AAAA**-A#j", "BD ZU"},
+      {"Setup with a new target begins afresh", " AAA/ZSECONDG.TXT\rAAA#j", "BD Z"},
+  };
+  int number = 0;
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "GROUPS" + std::to_string(++number) + ".TXT";
+    MachineRun run(("Z" + name).c_str());
+    run.session->run.groups.size = 2;
+    run.session->run.groups.perLine = 2;
+    run.Interact(c.keys);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(FileContents(name), c.expected);
+  }
+  EXPECT_EQ(FileContents("SECONDG.TXT"), "GO W");
+}
+
 TEST(TargetFile, StopSignalKeepsEveryLetter) {
   const char* const stages[] = {"letters", "quit prompt", "setup line", "title screen"};
   const char* const keys[] = {" AAA-", " AAA-#", " AAA-/SAB", ""};
@@ -83,6 +114,15 @@ TEST(TargetFile, StopSignalKeepsEveryLetter) {
     // The plugboard pair typed before the stop is not applied.
     EXPECT_EQ(run.session->machine.plugboard[0], 'A');
   }
+}
+
+// A setting line typed again (to change the plugs, say) that names the open
+// target writes on into it: creating it anew would empty it.
+TEST(TargetFile, SettingLineNamingTheOpenTargetKeepsIt) {
+  MachineRun run("ZAGAIN.TXT");
+  run.Interact(" AA/ZAGAIN.TXT\rAA#j");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FileContents("AGAIN.TXT"), "BDZG");
 }
 
 // Back reads the target through the handle the letters go through, so it

@@ -1,9 +1,10 @@
 // The built program in a real terminal (tmux): keys the terminal sends in
 // any form, terminals it cannot drive, NO_COLOR, names with umlauts, flow
-// control, small sizes and the title screen after the help option. Every
-// wait polls until the whole expected state is on the pane before anything
-// is asserted on it.
+// control, small sizes, the title screen after the help option and the
+// machine in English. Every wait polls until the whole expected state is on
+// the pane before anything is asserted on it.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/german_texts.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_pane.h"
 #include <gtest/gtest.h>
@@ -54,6 +56,30 @@ std::string AwaitAll(const TmuxPane& pane, const std::vector<std::string>& wante
       },
       kWaitSeconds);
   return screen;
+}
+
+// The exit status of a program that ends by itself at once. One that took
+// the terminal instead sleeps at its key wait: that is seen within a second
+// and told, with the screen, in place of a status.
+std::string AwaitOwnEnd(const TmuxPane& pane) {
+  std::string status, place;
+  auto since = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        status = pane.WaitForExitStatus(0);
+        if (!status.empty()) return true;
+        const int pid = pane.ProgramPid();
+        const std::string now = pid > 0 ? WaitChannel(pid) : "";
+        if (now != place) {
+          place = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return !place.empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+      },
+      kWaitSeconds);
+  if (!status.empty()) return status;
+  return "no end: the program waits in " + (place.empty() ? std::string("nothing") : place) +
+         "; the pane shows:\n" + pane.Capture();
 }
 
 std::string AwaitWorkingPicture(const TmuxPane& pane) {
@@ -209,7 +235,7 @@ TEST_F(TerminalTest, TerminalTypesItCannotDriveAreRefused) {
     const std::string errors = "err" + std::to_string(++number) + ".txt";
     TmuxPane pane;
     ASSERT_TRUE(pane.Start(Command(c.environment, "-ZMADE.TXT 2>" + errors), dir.path()));
-    EXPECT_EQ(pane.WaitForExitStatus(), "2");
+    EXPECT_EQ(AwaitOwnEnd(pane), "2");
     const std::string message = dir.Read(errors);
     for (const std::string& part : c.message) EXPECT_TRUE(Holds(message, part)) << message;
     EXPECT_TRUE(Holds(message, "tromlex: ")) << message;
@@ -423,6 +449,33 @@ TEST_F(TerminalTest, TitleScreenAfterTheHelpOptionIsClean) {
   const std::string plain = title("-M4");
   EXPECT_EQ(title("-M4H"), plain);
   EXPECT_EQ(title("-M4 -V500H"), plain);
+}
+
+// LANGUAGE=en, the locale C.UTF-8: every screen in English on 80 x 25, and
+// the Quit prompt takes "y", not "j".
+TEST_F(TerminalTest, TheMachineSpeaksEnglish) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.Start(Command(kUtf8 + " LANGUAGE=en", "-ZOUT.TXT"), dir.path()));
+  std::vector<std::string> screens;
+  screens.push_back(AwaitAll(pane, {"T R O M L E X", "Rotor cipher machine model D, M3 and M4"}));
+  pane.Keys(" ");
+  screens.push_back(AwaitAll(
+      pane, {"1:Status  2:Wiring  3:Debug  -:Back  *:Reset  /:Setup  #:Quit", "- - - - " + kBar}));
+  pane.Keys("1");
+  screens.push_back(AwaitAll(pane, {"Basic setting: AAA", "Target file  :", "<OUT.TXT>"}));
+  pane.Keys("/");
+  screens.push_back(AwaitAll(pane, {"Options:", " G(+|[a]bcd)  basic setting", "target file"}));
+  pane.Enter();
+  pane.Keys("A#");
+  screens.push_back(AwaitAll(pane, {"- B " + kBar, "#:Quit       Quit (y/n)?"}));
+  for (const std::string& screen : screens) {
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25) << screen;
+    EXPECT_EQ(GermanTextsIn(screen), std::vector<std::string>{}) << screen;
+  }
+  pane.Keys("j");  // no answer in English
+  pane.Keys("y");
+  EXPECT_EQ(pane.WaitForExitStatus(), "0");
+  EXPECT_EQ(dir.Read("OUT.TXT"), "B");
 }
 
 }  // namespace

@@ -111,4 +111,30 @@ TEST(InteractiveTerminal, TypesBacksShowsStatusSetsUpM4AndQuits) {
   EXPECT_EQ(Contents(dir + "/E2E.TXT"), "ILBDA");
 }
 
+// The long options reach the interactive machine: its target holds the
+// letters in groups; the tapes are unchanged.
+TEST(InteractiveTerminal, TargetInGroups) {
+  using tromlex::testing::Shows;
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0) << "tmux is needed for this test";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = cwd;
+  std::remove((dir + "/GROUPED.TXT").c_str());
+  tromlex::testing::TmuxPane pane;
+  ASSERT_TRUE(pane.Start("TERM=tmux-256color LC_ALL=C.UTF-8 '" +
+                             std::string(tromlex::testing::ProgramBinary()) +
+                             "' --groups=2 --line=2 -V0 -ZGROUPED.TXT",
+                         dir));
+  ASSERT_TRUE(Shows(pane, {"T R O M L E X", "Rotor-Chiffriermaschine"}));
+  pane.Keys(" ");
+  ASSERT_TRUE(Shows(pane, {"#:Quit", "1:Status  2:Intern"}));
+  pane.Keys("aaaaa");
+  EXPECT_TRUE(Shows(pane, {"- A A A A A \xe2\x94\x82", "- B D Z G O \xe2\x94\x82"}));
+  pane.Keys("#");
+  ASSERT_TRUE(Shows(pane, {"Quit (j/n)?"}));
+  pane.Keys("j");
+  ASSERT_EQ(pane.WaitForExitStatus(), "0") << "the program did not end";
+  EXPECT_EQ(Contents(dir + "/GROUPED.TXT"), "BD ZG\r\nO");
+}
+
 }  // namespace

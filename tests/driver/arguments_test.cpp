@@ -1,7 +1,9 @@
 #include "driver/arguments.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,11 +56,15 @@ TEST(ScanArguments, OptionWordsSourceNamesAndMode) {
       {{"-", "-M4"}, "M4", false, {"-"}},
       {{"--quiet", "-M4", "x"}, "M4", false, {"x"}},
       {{"--print-config"}, "", true, {}},
+      {{"--language=en", "-M4", "x"}, "M4", false, {"x"}},
+      {{"-M4", "--", "--language=en"}, "M4", false, {"--language=en"}},
       {{"/ZOUT.TXT", "/home/me/x.txt", "//x"}, "ZOUT.TXT", false, {"/home/me/x.txt", "//x"}},
       {{"-D", "--", "-x.txt", "/UB"}, "D", false, {"-x.txt", "/UB"}},
       {{"-M4\tGABC", "-D"}, "M4 D", true, {}},
-      {{longWord, "-D"}, std::string(81, 'G'), true, {}},
-      {{"-" + std::string(79, 'G'), "-DX"}, std::string(79, 'G') + " D", true, {}},
+      // Option words have no length limit: none is cut.
+      {{longWord, "-D"}, std::string(90, 'G') + " D", true, {}},
+      {{"-" + std::string(79, 'G'), "-DX"}, std::string(79, 'G') + " DX", true, {}},
+      {{"--help", "-Zbrief.txt", "brief.txt"}, "h", false, {}},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -90,6 +96,51 @@ TEST(ScanArguments, UnknownLongOptionsAreRefused) {
   Scanned s;
   Scan(s, {"--", "--verbose"});
   EXPECT_EQ(Sources(s.line), std::vector<std::string>{"--verbose"});
+}
+
+// The last --language before "--" wins over the environment; a value that
+// names no language of the catalogue is refused and leaves it as it was.
+TEST(ChooseLanguage, TheOptionOverridesTheEnvironment) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* expected;  // nullptr: refused with status 2
+  };
+  const Case cases[] = {
+      {{"-M4"}, "en"},  // the environment's
+      {{"--language=de"}, "de"},
+      {{"--language=en", "-M4"}, "en"},
+      {{"--language=en", "--language=de"}, "de"},
+      {{"--language=de", "--", "--language=en"}, "de"},
+      {{"--language=xx"}, nullptr},
+      {{"--language=en_US"}, nullptr},
+      {{"--language="}, nullptr},
+      {{"--language"}, nullptr},
+  };
+  const char* saved = std::getenv("LANGUAGE");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("LANGUAGE", "en", 1);
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    std::vector<const char*> argv{"tromlex"};
+    for (const std::string& a : c.arguments) argv.push_back(a.c_str());
+    SetLanguage(kSourceLanguage);
+    try {
+      ChooseLanguage(static_cast<int>(argv.size()), argv.data());
+      ASSERT_NE(c.expected, nullptr) << "accepted";
+      EXPECT_EQ(CurrentLanguage(), FindLanguage(c.expected));
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(c.expected, nullptr) << "refused";
+      EXPECT_EQ(e.status, 2);
+    }
+  }
+  if (saved != nullptr) {
+    ::setenv("LANGUAGE", before.c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
+  SetLanguage(kSourceLanguage);
 }
 
 TEST(ScanArguments, VersionWordIsNoOptionAndNoSource) {

@@ -1,8 +1,8 @@
 // The built program, run in scratch directories: screen output and the files
 // it leaves behind, against golden fixtures, and the ciphertext it writes
 // deciphered on a machine of our own.
-#include <chrono>
-#include <cstdlib>
+#include "engine/config.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "tests/driver/batch_setup.h"
+#include "tests/support/german_texts.h"
+#include "tests/support/golden.h"
 #include "tests/support/program_run.h"
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace tromlex {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;  // relative path -> bytes
+using testing::Files;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,63 +32,53 @@ std::string ReadBytes(const fs::path& path) {
   return bytes.str();
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-Files Snapshot(const fs::path& root) {
-  Files files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path());
-  return files;
-}
-
 struct RunResult {
   int status = -1;
+  std::string how;  // how it ended, for a failure message
   std::string screen, errors;
   Files changed;  // files the run created or changed
 };
 
 // A scratch directory with the given files (a name ending in "/" makes an
-// empty directory); removed again at the end of the test. The files bear a
-// stamp long past, so that the run's stamp rule takes them, except those
-// named in stamps, which bear a stamp that many hours from now.
+// empty directory) in its work directory, where the program runs. The files
+// bear a stamp long past, so that the run's stamp rule takes them, except
+// those named in stamps, which bear a stamp that many hours from now.
 using Stamps = std::map<std::string, int>;  // relative path -> hours from now
 
 class Scratch {
  public:
   explicit Scratch(const Files& files, const Stamps& stamps = {}) {
-    std::string pattern = (fs::temp_directory_path() / "tromlex-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = pattern;
-    fs::create_directory(root_ / "work");
+    root_.MakeDirectory("work");
     for (const auto& [name, bytes] : files) {
       if (!name.empty() && name.back() == '/') {
-        fs::create_directories(root_ / "work" / name);
+        root_.MakeDirectory("work/" + name.substr(0, name.size() - 1));
       } else {
-        WriteBytes(root_ / "work" / name, bytes);
-        fs::last_write_time(root_ / "work" / name,
-                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        root_.Write("work/" + name, bytes);
+        root_.Stamp("work/" + name, -400LL * 24 * 3600);
       }
     }
-    for (const auto& [name, hours] : stamps)
-      fs::last_write_time(root_ / "work" / name,
-                          fs::file_time_type::clock::now() + std::chrono::hours(hours));
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    for (const auto& [name, hours] : stamps) root_.Stamp("work/" + name, hours * 3600LL);
   }
   fs::path Work() const { return root_ / "work"; }
-  fs::path Root() const { return root_; }
+  fs::path Root() const { return root_.path(); }
+  // Writes a file outside the work directory, making its directories.
+  void WriteOutside(const std::string& name, const std::string& bytes) const {
+    root_.Write(name, bytes);
+  }
+  // A copy of the program at name outside the work directory.
+  std::string CopyProgram(const std::string& name) const {
+    root_.MakeDirectory(name.substr(0, name.rfind('/')));
+    fs::copy_file(testing::ProgramBinary(), root_ / name);
+    return root_ / name;
+  }
 
   // Runs the program in the work directory, standard input from keys.
   RunResult Start(const std::vector<std::string>& arguments, const std::string& keys = "",
-                  const std::string& program = testing::ProgramBinary(),
-                  bool keyboard = false) const {
-    const Files before = Snapshot(Work());
+                  const std::string& program = testing::ProgramBinary(), bool keyboard = false,
+                  const std::vector<std::string>& environment = {}) const {
+    const Files before = testing::ReadTree(Work());
     testing::RunSpec request;
+    request.environment = environment;
     request.stdinTerminal = keyboard;
     request.program = program;
     request.args = arguments;
@@ -96,9 +87,10 @@ class Scratch {
     const testing::ProgramResult result = testing::RunProgram(request);
     RunResult run;
     run.status = result.status;
+    run.how = testing::HowItEnded(result);
     run.screen = result.out;
     run.errors = result.err;
-    for (const auto& [name, bytes] : Snapshot(Work())) {
+    for (const auto& [name, bytes] : testing::ReadTree(Work())) {
       auto it = before.find(name);
       if (it == before.end() || it->second != bytes) run.changed[name] = bytes;
     }
@@ -106,32 +98,27 @@ class Scratch {
   }
 
  private:
-  fs::path root_;
+  testing::ScratchDir root_;
 };
 
-fs::path GoldenDir(const std::string& name) {
-  const char* source = std::getenv("TROMLEX_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "tests/driver/golden" / name;
-}
-
 // Golden case: screen.txt, errors.txt (only when not empty) and under files/
-// every file the run created or changed. TROMLEX_UPDATE_GOLDEN=1 rewrites
-// them; read them before committing.
-void CompareWithGolden(const std::string& name, const RunResult& run) {
-  const fs::path dir = GoldenDir(name);
-  if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
-    fs::remove_all(dir);
-    WriteBytes(dir / "screen.txt", run.screen);
-    if (!run.errors.empty()) WriteBytes(dir / "errors.txt", run.errors);
-    for (const auto& [file, bytes] : run.changed) WriteBytes(dir / "files" / file, bytes);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(dir / "screen.txt")) << "no golden files for " << name;
-  EXPECT_EQ(run.screen, ReadBytes(dir / "screen.txt"));
-  EXPECT_EQ(run.errors, fs::exists(dir / "errors.txt") ? ReadBytes(dir / "errors.txt") : "");
-  Files expected;
-  if (fs::exists(dir / "files")) expected = Snapshot(dir / "files");
-  EXPECT_EQ(run.changed, expected);
+// every file the run created or changed, and no other file. A run in English
+// has its own screen and errors under en/ and writes the German run's files.
+void CompareWithGolden(const std::string& name, const RunResult& run, bool english = false) {
+  const std::string dir = "tests/driver/golden/" + name + "/";
+  const std::string texts = english ? "tests/driver/golden/en/" + name + "/" : dir;
+  if (testing::UpdatingGolden()) fs::remove_all(testing::GoldenPath(texts));
+  testing::ExpectGolden(run.screen, texts + "screen.txt");
+  if (!run.errors.empty() || fs::exists(testing::GoldenPath(texts + "errors.txt")))
+    testing::ExpectGolden(run.errors, texts + "errors.txt");
+  if (english && testing::UpdatingGolden()) return;
+  for (const auto& [file, bytes] : run.changed) testing::ExpectGolden(bytes, dir + "files/" + file);
+  if (testing::UpdatingGolden()) return;
+  std::vector<std::string> made, expected;
+  for (const auto& entry : run.changed) made.push_back(entry.first);
+  for (const auto& entry : testing::ReadTree(testing::GoldenPath(dir + "files")))
+    expected.push_back(entry.first);
+  EXPECT_EQ(made, expected) << "the files the run wrote";
 }
 
 struct GoldenCase {
@@ -269,27 +256,85 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
     SCOPED_TRACE(c.name);
     Scratch scratch(c.files, c.stamps);
     const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard);
-    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(run.status, c.status) << run.how << "\n" << run.errors;
     CompareWithGolden(c.name, run);
     if (c.check && !HasFailure()) c.check(run);
+  }
+  // The same runs where the locale names English, installed or not: the
+  // same status and files, the texts in English and none in German.
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(std::string("en ") + c.name);
+    Scratch scratch(c.files, c.stamps);
+    const RunResult run = scratch.Start(c.arguments, c.keys, testing::ProgramBinary(), c.keyboard,
+                                        {"LANGUAGE", "LC_ALL", "LC_MESSAGES=en_GB.UTF-8"});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    CompareWithGolden(c.name, run, true);
+    EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{});
+  }
+}
+
+// The messages no golden run shows, each in both languages: the same status,
+// a message, and in English no German text.
+TEST(Batch, MessagesInEitherLanguage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--quiet", "nosuch.txt"}, "", 1},
+      {{"--verbose"}, "", 2},
+      {{"--language=xx"}, "", 2},
+      {{"-", "-"}, "", 2},
+      {{"-Z", "-"}, "", 2},
+      {{"-Z3", "-"}, "", 2},
+      {{"--groups=0", "A.TXT"}, "", 2},
+      {{"--line=100", "A.TXT"}, "", 2},
+      {{"--line=5", "A.TXT"}, "", 2},
+      {{"--prepare=fr", "A.TXT"}, "", 2},
+      {{"--new-key=0"}, "", 2},
+      {{"--quiet", "-Z", "A.TXT", "A.DOC"}, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    std::string german;
+    for (bool english : {false, true}) {
+      Scratch scratch(Files{{"A.TXT", kText},
+                            {"B.TXT", kText},
+                            {"A.DOC", kText},
+                            {"C.EMA", kText},
+                            {"C.TXT", kText}});
+      const RunResult run = scratch.Start(
+          c.arguments, c.keys, testing::ProgramBinary(), false,
+          english ? std::vector<std::string>{"LANGUAGE=en"} : std::vector<std::string>{});
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_NE(run.errors, "");
+      if (!english) {
+        german = run.errors;
+        continue;
+      }
+      EXPECT_NE(run.errors, german);
+      EXPECT_EQ(testing::GermanTextsIn(run.screen + run.errors), std::vector<std::string>{})
+          << run.errors;
+    }
   }
 }
 
 TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   Scratch scratch(Files{{"A.TXT", "abc\n"}});
-  const fs::path program = scratch.Root() / "bin" / "tromlex";
-  fs::create_directories(program.parent_path());
-  fs::copy_file(testing::ProgramBinary(), program);
-  const RunResult without = scratch.Start({"A.TXT"}, "", program.string());
+  const std::string program = scratch.CopyProgram("bin/tromlex");
+  const RunResult without = scratch.Start({"A.TXT"}, "", program);
   EXPECT_EQ(without.screen.find("Config-Datei gelesen."), std::string::npos);
 
   // The built-in wirings of wheels I-III, written out as a file.
-  WriteBytes(program.string() + ".CFG",
-             "# Walzen\n"
-             "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n"
-             "II \"AJDKSIRUXBLHWTMCQGZNPYFVOE\"\n"
-             "III \"BDFHJLCPRTXVZNYEIWGAKMUSQO\"\n");
-  const RunResult with = scratch.Start({"A.TXT"}, "", program.string());
+  scratch.WriteOutside("bin/tromlex.CFG",
+                       "# Walzen\n"
+                       "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n"
+                       "II \"AJDKSIRUXBLHWTMCQGZNPYFVOE\"\n"
+                       "III \"BDFHJLCPRTXVZNYEIWGAKMUSQO\"\n");
+  const RunResult with = scratch.Start({"A.TXT"}, "", program);
   EXPECT_EQ(with.status, 0);
   const std::string banner = "\xe2\x94\x98\n";  // the box's last corner
   const std::size_t boxEnd = with.screen.find(banner);
@@ -297,17 +342,45 @@ TEST(Batch, ConfigurationFileBesideTheProgramIsAnnounced) {
   EXPECT_EQ(with.screen.substr(boxEnd + banner.size(), 22), "Config-Datei gelesen.\n");
 }
 
+// Started by its name through PATH from another directory, the program reads
+// the configuration file beside itself, not a file of that name in the
+// directory it runs in.
+TEST(Batch, ConfigurationBesideTheProgramFoundThroughPath) {
+  // The built-in library with wheel I wired as another wheel: beside the
+  // program as wheel II, in the working directory as wheel III.
+  const auto libraryWithWheelI = [](const std::string& wiring) {
+    std::string text = BuiltInConfigText();
+    const std::string wheelI = "EKMFLGDQVZNTOWYHXUSPAIBRCJ";
+    return text.replace(text.find(wheelI), wheelI.size(), wiring);
+  };
+  Scratch scratch(Files{{"A.TXT", "abcdefghijklmnopqrstuvwxyz\n"},
+                        {"tromlex.CFG", libraryWithWheelI("BDFHJLCPRTXVZNYEIWGAKMUSQO")}});
+  const fs::path bin = fs::path(scratch.CopyProgram("bin/tromlex")).parent_path();
+  scratch.WriteOutside("bin/tromlex.CFG", libraryWithWheelI("AJDKSIRUXBLHWTMCQGZNPYFVOE"));
+  const auto run = [&](const std::string& environment) {
+    const RunResult r = scratch.Start(
+        {"-c", "unset TROMLEX_CONFIG; export XDG_CONFIG_HOME=../xdg PATH=" + bin.string() +
+                   ":$PATH; " + environment + " exec tromlex -ZOUT.EMA A.TXT"},
+        "", "/bin/bash");
+    EXPECT_EQ(r.status, 0) << r.how << "\n" << r.errors;
+    EXPECT_NE(r.screen.find("Config-Datei gelesen."), std::string::npos) << r.screen;
+    return ReadBytes(scratch.Work() / "OUT.EMA");
+  };
+  const std::string throughPath = run("");
+  EXPECT_EQ(throughPath, run("TROMLEX_CONFIG=" + (bin / "tromlex.CFG").string()));
+  EXPECT_NE(throughPath, run("TROMLEX_CONFIG=tromlex.CFG"));
+}
+
 // An installed program may lie under a long path: it runs, and finds the
 // configuration file beside it, whatever the length.
 TEST(Batch, ProgramUnderALongPathFindsItsConfiguration) {
   Scratch scratch(Files{{"A.TXT", "abc\n"}});
-  const fs::path program = scratch.Root() / std::string(120, 'd') / "tromlex";
-  fs::create_directories(program.parent_path());
-  fs::copy_file(testing::ProgramBinary(), program);
-  const RunResult version = scratch.Start({"--version"}, "", program.string());
+  const std::string place = std::string(120, 'd') + "/tromlex";
+  const std::string program = scratch.CopyProgram(place);
+  const RunResult version = scratch.Start({"--version"}, "", program);
   EXPECT_EQ(version.status, 0) << version.errors;
-  WriteBytes(program.string() + ".CFG", "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n");
-  const RunResult run = scratch.Start({"A.TXT"}, "", program.string());
+  scratch.WriteOutside(place + ".CFG", "I \"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\n");
+  const RunResult run = scratch.Start({"A.TXT"}, "", program);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.screen.find("Config-Datei gelesen."), std::string::npos) << run.screen;
 }

@@ -1,12 +1,16 @@
 // The program as a filter of standard input, as tr and sed are: the built
 // program run with bytes on standard input, what it writes checked byte for
 // byte, and the letters compared with the form that reads a file.
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tromlex::testing {
 namespace {
@@ -40,6 +44,7 @@ TEST(Filter, StandardInputToStandardOutput) {
       {"the last line without its end", {}, "aaaaa", "BDZGO", 0},
       {"CR LF becomes a line feed", {}, "aa\r\naaa\r\n", "BD\nZGO\n", 0},
       {"nothing to read", {}, "", "", 0},
+      {"a Ctrl-Z ends the text", {}, std::string("aaa\x1a") + "aa\n", "BDZ", 0},
       {"only what is no letter", {}, "1945, !?\n\n", "\n\n", 0},
       // An M4 with Beta and thin B at A is the M3 with B.
       {"options before --", {"-M4", "--", "-"}, "AAAAA\n", "BDZGO\n", 0},
@@ -98,6 +103,24 @@ TEST(Filter, WithATargetTheTextGoesIntoIt) {
   const ProgramResult null = RunProgram(self);
   EXPECT_EQ(null.status, 0);
   EXPECT_EQ(null.err, "");
+}
+
+// Standard input among other sources, or into one numbered target: a batch
+// run like any, with the header on standard output.
+TEST(Filter, StandardInputAsOneSourceOfARun) {
+  ScratchDir dir;
+  dir.Write("a.txt", "Hallo Welt\n");
+  const ProgramResult both = Filter({"-", "a.txt"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(Contains(both.out, "Quelldatei   : <- a.txt>")) << both.out;
+  // The key stream runs on from standard input into the file.
+  EXPECT_TRUE(Contains(both.out, "Bearbeite -\nBDZGO\nBearbeite a.txt\nJCGASCTEA\n")) << both.out;
+
+  const ProgramResult numbered = Filter({"-Z1"}, "AAAAA\n", dir.path());
+  EXPECT_EQ(numbered.status, 0) << numbered.err;
+  EXPECT_TRUE(Contains(numbered.out, "Bearbeite - --> -.001\n")) << numbered.out;
+  EXPECT_EQ(dir.Read("-.001"), "BDZGO\r\n");
+  EXPECT_FALSE(dir.Exists("-.002"));
 }
 
 // The key stream of standard input is that of a file of the same bytes, and
@@ -195,6 +218,63 @@ TEST(Filter, StreamsAndStopsQuietlyWhenTheReaderGoes) {
   const ProgramResult stopped = RunProgram(closed);
   EXPECT_EQ(stopped.status, 141);
   EXPECT_EQ(stopped.err, "");
+}
+
+// Standard output left non-blocking by the parent (some do) and read slowly:
+// every byte arrives, as through an ordinary pipe, for the filter and for
+// the screen output.
+TEST(Filter, NonBlockingStandardOutputGetsEveryByte) {
+  ScratchDir dir;
+  std::string text;
+  while (text.size() < (20u << 20)) text += "Angriff im Morgengrauen\n";
+  dir.Write("big.txt", text);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"filter", {}}, {"screen", {"big.txt"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSpec plain;
+    plain.args = c.args;
+    plain.input = c.args.empty() ? text : "";
+    plain.cwd = dir.path();
+    const ProgramResult expected = RunProgram(plain);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int in = ::open((dir / "big.txt").c_str(), O_RDONLY);
+      if (in < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(99);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      std::vector<char*> argv{const_cast<char*>(ProgramBinary())};
+      for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(98);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0);
+      got.append(buffer, static_cast<std::size_t>(n));
+      ::usleep(200);  // a slow reader: the pipe is full most of the time
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(got.size(), expected.out.size());
+    EXPECT_TRUE(got == expected.out);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/config.h"
 
+#include "runtime/messages.h"
 #include "runtime/services.h"
 
 #include <cstring>
@@ -202,17 +203,23 @@ TEST_F(LoadWheelSetTest, FileReplacesTheWholeLibrary) {
 
 // A file without data lines still replaces the library, and still counts as
 // read, so the notice is shown.
-TEST_F(LoadWheelSetTest, FileWithoutDataLinesEmptiesEveryTable) {
+// A file without a single wiring would give a machine that enciphers
+// nothing: it is refused (status 1), whatever else it holds.
+TEST_F(LoadWheelSetTest, FileWithoutAWiringIsRefused) {
   const char* contents[] = {"", "# nur Kommentare\n\n#\"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\r\n"};
   for (const char* text : contents) {
     SCOPED_TRACE(text);
     std::ofstream(program_ + ".CFG", std::ios::binary | std::ios::trunc) << text;
     WheelSet w = BuiltInWheelSet();
     bool read = false;
-    LoadWheelSet(program_.c_str(), w, read);
-    EXPECT_TRUE(read);
-    const WheelSet empty{};
-    EXPECT_EQ(std::memcmp(&w, &empty, sizeof w), 0);
+    int status = -1;
+    try {
+      LoadWheelSet(program_.c_str(), w, read);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(read);
   }
 }
 
@@ -291,17 +298,24 @@ TEST_F(LoadWheelSetTest, SearchOrder) {
 }
 
 // The example file the program writes is the built-in library exactly.
+// In every language: the comments and names are the language's, the tables
+// the same.
 TEST(BuiltInConfigText, ReadsBackAsTheBuiltInLibrary) {
-  const std::string text = BuiltInConfigText();
-  struct StringSource : ByteSource {
-    const std::string& t;
-    std::size_t i = 0;
-    explicit StringSource(const std::string& text) : t(text) {}
-    int Next() override { return i < t.size() ? static_cast<unsigned char>(t[i++]) : -1; }
-  } source(text);
-  WheelSet w{};
-  ReadWheelConfig(source, w);
-  EXPECT_EQ(std::memcmp(&w, &BuiltInWheelSet(), sizeof w), 0) << text;
+  for (int language = 0; language < static_cast<int>(kLanguageCount); ++language) {
+    SCOPED_TRACE(kLanguageCodes[language]);
+    SetLanguage(language);
+    const std::string text = BuiltInConfigText();
+    struct StringSource : ByteSource {
+      const std::string& t;
+      std::size_t i = 0;
+      explicit StringSource(const std::string& text) : t(text) {}
+      int Next() override { return i < t.size() ? static_cast<unsigned char>(t[i++]) : -1; }
+    } source(text);
+    WheelSet w{};
+    ReadWheelConfig(source, w);
+    EXPECT_EQ(std::memcmp(&w, &BuiltInWheelSet(), sizeof w), 0) << text;
+  }
+  SetLanguage(kSourceLanguage);
 }
 
 }  // namespace

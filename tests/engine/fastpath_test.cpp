@@ -21,14 +21,23 @@ using test::MachineSetup;
 using test::MakeMachine;
 
 // How a test hands its input to the fast path.
-enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds };
+enum class Way { kOneByOne, kLetters, kText, kTextWithoutLineEnds, kTextWithLineFeeds };
 
-bool IsText(Way way) { return way == Way::kText || way == Way::kTextWithoutLineEnds; }
+bool IsText(Way way) {
+  return way == Way::kText || way == Way::kTextWithoutLineEnds || way == Way::kTextWithLineFeeds;
+}
+
+LineEnds LineEndsOf(Way way) {
+  return way == Way::kText                ? LineEnds::kCrLf
+         : way == Way::kTextWithLineFeeds ? LineEnds::kLf
+                                          : LineEnds::kNone;
+}
 
 // Which loop of the fast path takes the text: the run loop (which hands over
 // to the cycle table only after kCycleAfter bytes), the cycle table from the
-// first call, or the vector loop (where the processor has it).
-enum class Loop { kRuns, kCycle, kVector };
+// first call, or the vector loop in its AVX2 or its AVX-512 form (where the
+// processor has it).
+enum class Loop { kRuns, kCycle, kVector, kWideVector };
 
 // Two copies of one machine: one driven by PressKey, one by the fast path.
 struct Twins {
@@ -40,20 +49,22 @@ struct Twins {
   std::size_t presses = 0;
 
   Twins(const MachineState& m, Loop loop) : slow(m), fast(m) {
-    path.scalarOnly = loop != Loop::kVector;
+    path.scalarOnly = loop == Loop::kRuns || loop == Loop::kCycle;
     path.cycleAtOnce = loop == Loop::kCycle;
+    path.narrowVectorOnly = loop == Loop::kVector;
   }
 
   // Letter indices for the letter ways, source bytes for the text ways.
   void Type(const std::vector<std::uint8_t>& input, Way way) {
-    const bool lineEnds = way == Way::kText;
+    const LineEnds lineEnds = LineEndsOf(way);
     std::string expected;
     TraceLine trace{};
     for (std::uint8_t x : input) {
       Word letter = x;
       if (IsText(way)) {
         const int upper = x >= 'a' && x <= 'z' ? x - ('a' - 'A') : x;
-        if (lineEnds && x == '\n') expected += "\r\n";
+        if (x == '\n')
+          expected += lineEnds == LineEnds::kCrLf ? "\r\n" : lineEnds == LineEnds::kLf ? "\n" : "";
         if (upper < 'A' || upper > 'Z') continue;
         letter = static_cast<Word>(upper - 'A');
       }
@@ -64,7 +75,7 @@ struct Twins {
     }
     // Exactly the room the fast path may use, so that the sanitizers see
     // any write beyond it.
-    std::vector<char> out(input.size() * (lineEnds ? 2 : 1));
+    std::vector<char> out(input.size() * (lineEnds == LineEnds::kCrLf ? 2 : 1));
     std::string got;
     switch (way) {
       case Way::kOneByOne:
@@ -76,6 +87,7 @@ struct Twins {
         break;
       case Way::kText:
       case Way::kTextWithoutLineEnds:
+      case Way::kTextWithLineFeeds:
         got.assign(out.data(),
                    EncipherText(path, fast, input.data(), input.size(), out.data(), lineEnds));
         break;
@@ -174,8 +186,9 @@ std::vector<std::uint8_t> RandomInput(std::mt19937& rng, std::size_t count, Way 
 // Chunks of every size from 0 to beyond a full turn of the fast wheel, so
 // runs start and end at and around every notch, handed over every way.
 void TypeInChunks(Twins& t, std::mt19937& rng, int chunks) {
-  const Way kWays[] = {Way::kOneByOne, Way::kLetters, Way::kText, Way::kText,
-                       Way::kTextWithoutLineEnds};
+  const Way kWays[] = {
+      Way::kOneByOne,         Way::kLetters, Way::kText, Way::kText, Way::kTextWithoutLineEnds,
+      Way::kTextWithLineFeeds};
   for (int c = 0; c < chunks && !testing::Test::HasFatalFailure(); ++c) {
     const Way way = kWays[rng() % std::size(kWays)];
     const std::size_t size = rng() % 4 == 0 ? rng() % 3 : rng() % (IsText(way) ? 300 : 90);
@@ -188,6 +201,8 @@ class FastPathLoop : public testing::TestWithParam<Loop> {
   void SetUp() override {
     if (loop() == Loop::kVector && !VectorLoopAvailable())
       GTEST_SKIP() << "this processor has no vector loop";
+    if (loop() == Loop::kWideVector && !WideVectorLoopAvailable())
+      GTEST_SKIP() << "this processor has no AVX-512 vector loop";
   }
   Loop loop() const { return GetParam(); }
 };
@@ -199,13 +214,17 @@ std::string LoopName(const testing::TestParamInfo<Loop>& info) {
     case Loop::kCycle:
       return "CycleTable";
     case Loop::kVector:
+      return "VectorLoop";
+    case Loop::kWideVector:
       break;
   }
-  return "VectorLoop";
+  return "WideVectorLoop";
 }
 
 INSTANTIATE_TEST_SUITE_P(FastPath, FastPathLoop,
-                         testing::Values(Loop::kRuns, Loop::kCycle, Loop::kVector), LoopName);
+                         testing::Values(Loop::kRuns, Loop::kCycle, Loop::kVector,
+                                         Loop::kWideVector),
+                         LoopName);
 
 TEST_P(FastPathLoop, MatchesPressKeyOnRandomSettings) {
   const struct {
@@ -390,7 +409,7 @@ TEST_P(FastPathLoop, LongTextsGoRoundTheCycle) {
       typed += size;
     }
     if (HasFatalFailure()) return;
-    if (loop() == Loop::kVector) continue;  // it needs no table
+    if (loop() == Loop::kVector || loop() == Loop::kWideVector) continue;  // it needs no table
     ASSERT_TRUE(t.path.cycleBuilt);
     ASSERT_GE(t.path.segments, 1);
     EXPECT_GT(t.presses, t.path.segmentEnd[0]) << "the text went round the cycle";

@@ -10,8 +10,10 @@ namespace tromlex {
 namespace {
 
 using test::DefaultsOf;
+using test::MachineOfRandomSettings;
 using test::MachineSetup;
 using test::MakeMachine;
+using test::RandomMachineSettings;
 using test::Type;
 using test::Windows;
 
@@ -213,48 +215,21 @@ TEST(PressKey, ModelDReflectorPlaceChangesNoLetter) {
   EXPECT_EQ(Windows(a), Windows(b));
 }
 
-MachineSetup RandomSetup(std::mt19937& rng, char model, std::string& rings, std::string& basic) {
-  MachineSetup s = DefaultsOf(model);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const int n = model == '3' ? 3 : 4;
-  for (int k = 0; k < n; ++k) {
-    if (model == 'D')
-      s.wheels[k] = static_cast<Word>(pick(9, 11));
-    else
-      s.wheels[k] = static_cast<Word>(pick(1, 8));
-  }
-  if (model == '4') s.wheels[0] = static_cast<Word>(pick(12, 13));
-  if (model == '3') s.reflector = static_cast<Word>(pick(1, 2));
-  if (model == '4') s.reflector = static_cast<Word>(pick(3, 4));
-  rings.clear(), basic.clear();
-  for (int k = 0; k < n; ++k) rings += IndexLetter(static_cast<Word>(pick(0, 25)));
-  for (int k = 0; k < n; ++k) basic += IndexLetter(static_cast<Word>(pick(0, 25)));
-  s.rings = rings.c_str(), s.basic = basic.c_str();
-  return s;
-}
-
-// The machine is its own inverse and never maps a letter to itself.
+// Every machine is its own inverse and never maps a letter to itself.
 TEST(PressKey, RandomSettingsAreReciprocal) {
   std::mt19937 rng(1234);
-  for (char model : {'D', '3', '4'}) {
-    for (int round = 0; round < 200; ++round) {
-      std::string rings, basic;
-      MachineSetup s = RandomSetup(rng, model, rings, basic);
-      std::string plugs;
-      if (model != 'D') {
-        std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        std::shuffle(letters.begin(), letters.end(), rng);
-        plugs = letters.substr(0, 2 * std::uniform_int_distribution<int>(0, 13)(rng));
-        s.plugs = plugs.c_str();
-      }
+  for (const MachineRecord& record : MachineTable()) {
+    for (int round = 0; round < 60; ++round) {
+      const MachineSettings settings = RandomMachineSettings(rng, record);
       std::string text;
       for (int k = 0; k < 60; ++k) text += IndexLetter(static_cast<Word>(rng() % 26));
-      MachineState enc = MakeMachine(s), dec = MakeMachine(s);
+      MachineState enc{}, dec{};
+      ASSERT_EQ(BuildMachine(settings, BuiltInWheelSet(), enc), SettingsFault::kNone);
+      ASSERT_EQ(BuildMachine(settings, BuiltInWheelSet(), dec), SettingsFault::kNone);
       const std::string cipher = Type(enc, text);
       for (size_t k = 0; k < text.size(); ++k)
-        ASSERT_NE(cipher[k], text[k]) << "model " << static_cast<int>(model) << " round " << round;
-      ASSERT_EQ(Type(dec, cipher), text)
-          << "model " << static_cast<int>(model) << " round " << round;
+        ASSERT_NE(cipher[k], text[k]) << record.name << " round " << round;
+      ASSERT_EQ(Type(dec, cipher), text) << record.name << " round " << round;
     }
   }
 }
@@ -331,10 +306,9 @@ TEST(StepBack, UndoesADoubleStepAtEitherNotch) {
 
 TEST(StepBack, TwentySixBacksRestoreEveryWindow) {
   std::mt19937 rng(99);
-  for (char model : {'D', '3', '4'}) {
+  for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 50; ++round) {
-      std::string rings, basic;
-      MachineState m = MakeMachine(RandomSetup(rng, model, rings, basic));
+      MachineState m = MachineOfRandomSettings(rng, record);
       TraceLine t{};
       for (int k = 0; k < 40; ++k) PressKey(m, t, 0);  // history from earlier presses too
       Word seen[27][5];

@@ -6,8 +6,11 @@
 #include "engine/machine_table.h"
 #include "engine/mechanism.h"
 #include "engine/settings.h"
+#include "engine/uhr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,8 +36,6 @@ inline MachineState MakeMachine(const MachineSetup& s,
                                 const WheelSet& library = BuiltInWheelSet()) {
   const MachineRecord& record = ModelOptionMachine(s.model);
   MachineSettings settings = DefaultSettings(record.modelChar);
-  MachineState probe{};
-  ChooseMachine(probe, record);
   const int n = record.places;
   bool named = true;
   for (int k = 0; k < n; ++k) {
@@ -49,7 +50,7 @@ inline MachineState MakeMachine(const MachineSetup& s,
       continue;
     }
     const int digit = static_cast<int>(s.wheels[k]) - record.wheelNumberBase;
-    named = named && digit >= 1 && digit <= 9 && NamesWheel(probe, digit);
+    named = named && digit >= 1 && digit <= 9 && NamesWheel(record, digit);
     settings.wheels[slot] = static_cast<Word>(digit);
   }
   const std::size_t letters = std::strlen(record.reflectorLetters);
@@ -85,6 +86,58 @@ inline MachineState MakeMachine(const MachineSetup& s,
     return m;
   }
   EXPECT_EQ(BuildMachine(settings, library, m), SettingsFault::kNone);
+  return m;
+}
+
+// Random settings of the machine of record: wheels it has, rings and
+// positions, and where it has them a reflector letter, a UKW-D of random
+// pairs (in either notation), plug cables or the Uhr.
+inline MachineSettings RandomMachineSettings(std::mt19937& rng, const MachineRecord& record) {
+  MachineSettings s = DefaultSettings(record.modelChar);
+  for (int slot = 1; slot <= 3; ++slot) {
+    do {
+      s.wheels[slot] = static_cast<Word>(1 + rng() % 9);
+    } while (!NamesWheel(record, s.wheels[slot]));
+  }
+  s.greekWheel = rng() % 2 == 0 ? 'B' : 'C';
+  for (int slot = 1; slot <= record.places; ++slot) {
+    s.rings[slot] = static_cast<Word>(rng() % 26);
+    s.positions[slot] = static_cast<Word>(rng() % 26);
+  }
+  std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::shuffle(letters.begin(), letters.end(), rng);
+  const std::size_t pairs = rng() % 14;
+  const unsigned pick = rng() % 3;
+  if (record.uhr && pick == 0) {
+    s.uhr = true;
+    s.uhrPosition = static_cast<Word>(rng() % kUhrPositions);
+    const std::string uhr = letters.substr(0, 2 * (pairs % 11));
+    std::memcpy(s.uhrPairs, uhr.c_str(), uhr.size() + 1);
+  } else if (record.plugboard) {
+    const std::string plugs = letters.substr(0, 2 * pairs);
+    std::memcpy(s.plugs, plugs.c_str(), plugs.size() + 1);
+  }
+  if ((record.ukwD && pick == 1) || record.ukwDOnly) {
+    // Pairs over the 24 letters of one notation, as many as chance gives.
+    std::shuffle(letters.begin(), letters.end(), rng);
+    const bool bletchley = rng() % 2 == 0;
+    std::string pairs;
+    for (char c : letters)
+      if (bletchley ? c != 'B' && c != 'O' : c != 'J' && c != 'Y') pairs += c;
+    pairs.resize(2 * (rng() % 13));
+    s.reflector = 'D';
+    std::memcpy(s.ukwDPairs, pairs.c_str(), pairs.size() + 1);
+  } else if (record.reflectorLetters[0] != '\0') {
+    s.reflector = record.reflectorLetters[rng() % std::strlen(record.reflectorLetters)];
+  }
+  return s;
+}
+
+// The machine of random settings, built through BuildMachine.
+inline MachineState MachineOfRandomSettings(std::mt19937& rng, const MachineRecord& record) {
+  MachineState m{};
+  EXPECT_EQ(BuildMachine(RandomMachineSettings(rng, record), BuiltInWheelSet(), m),
+            SettingsFault::kNone);
   return m;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,34 +38,63 @@ void ExpectSameMachine(const MachineState& a, const MachineState& b) {
   EXPECT_EQ(std::memcmp(a.stepHistory, b.stepHistory, sizeof a.stepHistory), 0);
 }
 
+// The fast path's loops: the run loop (which hands over to the cycle table
+// only after a long text), the cycle table from the first call, and the
+// vector loop in its AVX2 and its AVX-512 form where the processor has them;
+// cog machines take the press loop in place of the first two.
+struct Loop {
+  const char* name;
+  bool scalarOnly, cycleAtOnce, narrowVectorOnly;
+  bool (*available)();
+};
+bool Always() { return true; }
+constexpr Loop kLoops[] = {{"run loop", true, false, false, Always},
+                           {"cycle table", true, true, false, Always},
+                           {"AVX2 vector loop", false, false, true, VectorLoopAvailable},
+                           {"AVX-512 vector loop", false, false, false, WideVectorLoopAvailable}};
+
+// Every machine, with random settings (UKW-D and Uhr included), against
+// PressKey in every loop and every way of writing line ends: texts of many
+// lengths, so that they cross turnovers (and the vector loop's blocks) at
+// every offset.
 TEST(EveryMachine, FastPathMatchesPressKey) {
-  std::mt19937 rng(15);
-  for (const MachineRecord& record : MachineTable()) {
-    for (int round = 0; round < 40; ++round) {
-      const std::string settings = RandomSettings(rng, record.modelChar);
-      SCOPED_TRACE(settings);
-      Machine slow(settings), fast(settings);
-      FastPath path{};
-      // Several calls on one FastPath, with and without line ends, so a
-      // machine changes between calls of the same tables too.
-      for (int call = 0; call < 3; ++call) {
-        const bool lineEnds = call != 1;
-        const std::vector<std::uint8_t> text = RandomText(rng, 300 + rng() % 700);
-        std::string expected;
-        for (std::uint8_t b : text) {
-          const int upper = b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
-          if (upper >= 'A' && upper <= 'Z') {
-            expected += IndexLetter(
-                PressKey(slow.state(), slow.session->trace, static_cast<Word>(upper - 'A')));
-          } else if (lineEnds && b == '\n') {
-            expected += "\r\n";
+  const LineEnds kLineEnds[] = {LineEnds::kCrLf, LineEnds::kNone, LineEnds::kLf};
+  for (const Loop& loop : kLoops) {
+    if (!loop.available()) continue;
+    std::mt19937 rng(15);
+    for (const MachineRecord& record : MachineTable()) {
+      for (int round = 0; round < 30; ++round) {
+        const std::string settings = RandomSettings(rng, record.modelChar);
+        SCOPED_TRACE(testing::Message() << loop.name << ": " << settings);
+        Machine slow(settings), fast(settings);
+        auto path = std::make_unique<FastPath>();
+        path->scalarOnly = loop.scalarOnly;
+        path->cycleAtOnce = loop.cycleAtOnce;
+        path->narrowVectorOnly = loop.narrowVectorOnly;
+        // Several calls on one FastPath, so a machine changes between calls
+        // of the same tables too.
+        for (int call = 0; call < 3; ++call) {
+          const LineEnds lineEnds = kLineEnds[(round + call) % 3];
+          const std::size_t size = round % 10 == 0 ? 9000 + rng() % 3000 : 300 + rng() % 700;
+          const std::vector<std::uint8_t> text = RandomText(rng, size);
+          std::string expected;
+          for (std::uint8_t b : text) {
+            const int upper = b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
+            if (upper >= 'A' && upper <= 'Z') {
+              expected += IndexLetter(
+                  PressKey(slow.state(), slow.session->trace, static_cast<Word>(upper - 'A')));
+            } else if (b == '\n' && lineEnds != LineEnds::kNone) {
+              expected += lineEnds == LineEnds::kCrLf ? "\r\n" : "\n";
+            }
           }
+          // Exactly the room the fast path may use.
+          std::vector<char> out(lineEnds == LineEnds::kCrLf ? 2 * text.size() : text.size());
+          const std::size_t n =
+              EncipherText(*path, fast.state(), text.data(), text.size(), out.data(), lineEnds);
+          ASSERT_EQ(std::string(out.data(), n), expected) << "call " << call;
+          ExpectSameMachine(fast.state(), slow.state());
+          if (HasFailure()) return;
         }
-        std::vector<char> out(2 * text.size());
-        const std::size_t n =
-            EncipherText(path, fast.state(), text.data(), text.size(), out.data(), lineEnds);
-        ASSERT_EQ(std::string(out.data(), n), expected) << "call " << call;
-        ExpectSameMachine(fast.state(), slow.state());
       }
     }
   }
@@ -118,8 +148,9 @@ TEST(EveryMachine, BackReturnsEveryWindow) {
 // Cog machines: thousands of presses and as many Backs end where they began.
 TEST(EveryMachine, CogBackRunsAllTheWayHome) {
   std::mt19937 rng(312);
-  for (char m : std::string("GAUZ")) {
-    const std::string settings = RandomSettings(rng, m);
+  for (const MachineRecord& record : MachineTable()) {
+    if (record.stepping != Stepping::kCog) continue;
+    const std::string settings = RandomSettings(rng, record.modelChar);
     SCOPED_TRACE(settings);
     Machine machine(settings);
     std::vector<std::string> seen;

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "tests/engine/test_machine.h"
 #include "tests/machines/machine_setup.h"
 #include <gtest/gtest.h>
 
@@ -61,29 +62,6 @@ MachineSettings WithUhr(MachineSettings s, Word position, const char* pairs) {
   s.uhrPosition = position;
   CopyText(s.uhrPairs, pairs);
   return s;
-}
-
-// The option string naming the same settings.
-std::string OptionsOf(const MachineSettings& s) {
-  MachineState probe{};
-  EXPECT_EQ(BuildMachine(s, BuiltInWheelSet(), probe), SettingsFault::kNone);
-  std::string text = std::string("M") + s.machine + " W";
-  if (RecordOf(probe).greekWheel) text += s.greekWheel;
-  for (int slot = 3; slot >= 1; --slot) text += static_cast<char>('0' + s.wheels[slot]);
-  text += std::string(" U") + s.reflector;
-  if (s.reflector == 'D') text += std::string(s.ukwDPairs) + ' ';
-  text += " R";
-  for (int slot = probe.wheelCount; slot >= 1; --slot) text += IndexLetter(s.rings[slot]);
-  text += " G";
-  for (int slot = probe.wheelCount; slot >= 1; --slot) text += IndexLetter(s.positions[slot]);
-  if (s.plugs[0] != '\0') text += std::string(" S") + s.plugs;
-  if (s.uhr) {
-    text += " S";
-    text += static_cast<char>('0' + s.uhrPosition / 10);
-    text += static_cast<char>('0' + s.uhrPosition % 10);
-    text += s.uhrPairs;
-  }
-  return text + ' ';
 }
 
 // Both machines give the same letters from the same windows, and step back
@@ -153,37 +131,7 @@ TEST(MachineSettings, RandomSettingsOfEveryMachine) {
   std::mt19937 rng(1919);
   for (const MachineRecord& record : MachineTable()) {
     for (int round = 0; round < 30; ++round) {
-      MachineSettings s = DefaultSettings(record.modelChar);
-      MachineState probe{};
-      ASSERT_EQ(BuildMachine(s, BuiltInWheelSet(), probe), SettingsFault::kNone);
-      for (int slot = 1; slot <= 3; ++slot) {
-        do {
-          s.wheels[slot] = static_cast<Word>(1 + rng() % 9);
-        } while (!NamesWheel(probe, s.wheels[slot]));
-      }
-      s.greekWheel = rng() % 2 == 0 ? 'B' : 'C';
-      for (int slot = 1; slot <= probe.wheelCount; ++slot) {
-        s.rings[slot] = static_cast<Word>(rng() % 26);
-        s.positions[slot] = static_cast<Word>(rng() % 26);
-      }
-      const std::string letters = ShuffledAlphabet(rng);
-      const std::size_t pairs = rng() % 14;
-      const unsigned pick = rng() % 3;
-      if (record.uhr && pick == 0) {
-        s = WithUhr(s, static_cast<Word>(rng() % kUhrPositions),
-                    letters.substr(0, 2 * (pairs % 11)).c_str());
-      } else if (record.plugboard) {
-        CopyText(s.plugs, letters.substr(0, 2 * pairs).c_str());
-      }
-      if ((record.ukwD && pick == 1) || record.ukwDOnly) {
-        // German notation: the pairs leave out J and Y.
-        std::string german;
-        for (char c : ShuffledAlphabet(rng))
-          if (c != 'J' && c != 'Y') german += c;
-        s = WithUkwD(s, german.substr(0, 2 * (rng() % 13)).c_str());
-      } else if (record.reflectorLetters[0] != '\0') {
-        s.reflector = record.reflectorLetters[rng() % std::strlen(record.reflectorLetters)];
-      }
+      const MachineSettings s = RandomMachineSettings(rng, record);
       const std::string options = OptionsOf(s);
       SCOPED_TRACE(options);
       MachineState built{};

@@ -39,7 +39,7 @@ TEST(MachineVectors, EveryPublishedVector) {
     std::vector<char> out(2 * std::string(v.text).size());
     const std::size_t n =
         EncipherText(path, fast.state(), reinterpret_cast<const unsigned char*>(v.text),
-                     std::string(v.text).size(), out.data(), false);
+                     std::string(v.text).size(), out.data(), LineEnds::kNone);
     EXPECT_EQ(std::string(out.data(), n), expected) << "batch fast path";
 
     // The machine is its own inverse: from the same setting the expected

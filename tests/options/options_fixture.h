@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,17 +22,14 @@ namespace tromlex::test {
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tromlex-options-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_);
+    std::filesystem::current_path(scratch_.path());
     Start(true);
   }
   void TearDown() override {
     if (IsOpen(session_->run.targetFile)) CloseFile(session_->run.targetFile);
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
   }
 
   void Start(bool interactive) {
@@ -60,7 +58,8 @@ class OptionsTest : public ::testing::Test {
   std::unique_ptr<HeadlessBackend> backend_;
   std::unique_ptr<Console> console_;
   WindowHandle plugboardWindow_ = kNoWindow;
-  std::filesystem::path scratch_, previous_;
+  testing::ScratchDir scratch_;
+  std::filesystem::path previous_;
 };
 
 inline std::string Letters(const Word* settings, int n) {

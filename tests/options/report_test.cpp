@@ -1,3 +1,6 @@
+#include "engine/machine_table.h"
+
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -130,6 +133,32 @@ TEST_F(ReportTest, SettingsReportLineByLine) {
     WriteSettingsReport(*console_, machine(), run());
     EXPECT_EQ(Lines(Output()), c.lines);
     if (IsOpen(run().targetFile)) CloseFile(run().targetFile);
+  }
+}
+
+// Every machine of the table, with its defaults: its model character, its
+// default reflector's mark ("0" for a machine with one, "D" for the UKW-D),
+// one wheel mark and one notch mark a setting place.
+TEST_F(ReportTest, EveryMachineShowsItsMarks) {
+  for (const MachineRecord& record : MachineTable()) {
+    SCOPED_TRACE(record.name);
+    Start(false);
+    Apply(std::string("M") + record.modelChar);
+    WriteSettingsReport(*console_, machine(), run());
+    const std::vector<std::string> lines = Lines(Output());
+    auto value = [&](const std::string& label) {
+      for (const std::string& line : lines)
+        if (line.starts_with(label)) return line.substr(std::min<std::size_t>(15, line.size()));
+      return std::string("(none)");
+    };
+    const char reflector = record.ukwDOnly                      ? 'D'
+                           : record.reflectorLetters[0] == '\0' ? '0'
+                                                                : record.defaultReflector;
+    EXPECT_EQ(value("Modell"), std::string(1, record.modelChar));
+    EXPECT_EQ(value("Umkehrwalze")[0], reflector);
+    EXPECT_EQ(value("Walzenlage").size(), static_cast<std::size_t>(record.places));
+    EXPECT_EQ(value("Kerben").size(), static_cast<std::size_t>(record.places));
+    EXPECT_EQ(value("Steckerbrett") != "(none)", record.plugboard);
   }
 }
 

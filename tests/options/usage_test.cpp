@@ -1,5 +1,6 @@
 #include "engine/machine_table.h"
 #include "runtime/cp437.h"
+#include "runtime/messages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "options_fixture.h"
+#include "tests/support/german_texts.h"
+#include "tests/support/golden.h"
 
 namespace tromlex::test {
 namespace {
@@ -30,15 +33,9 @@ std::string Utf8(const std::string& cp437) {
 }
 
 // Golden files hold the text as UTF-8, so that they can be read by eye; the
-// bytes themselves are checked apart. TROMLEX_UPDATE_GOLDEN=1 rewrites them.
-void ExpectGolden(const std::string& text, const char* name) {
-  const char* root = std::getenv("TROMLEX_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  const std::filesystem::path path = std::filesystem::path(root) / "tests/options/golden" / name;
-  if (std::getenv("TROMLEX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  EXPECT_EQ(text, ReadWhole(path)) << "golden file " << path;
+// bytes themselves are checked apart.
+void ExpectGolden(const std::string& text, const std::string& name) {
+  testing::ExpectGolden(text, "tests/options/golden/" + name);
 }
 
 TEST_F(UsageTest, BatchFormMatchesGolden) {
@@ -127,6 +124,39 @@ TEST_F(UsageTest, FurtherMachineBatchFormMatchesGolden) {
   Apply("MI");
   ShowUsage(*console_, false, machine());
   ExpectGolden(Utf8(Output()), "usage_batch_enigma_i.txt");
+}
+
+// Each form in English has the German one's lines, and no German in them.
+TEST_F(UsageTest, EnglishFormsMatchGolden) {
+  struct Form {
+    const char* name;
+    bool interactive;
+    const char* model;
+  };
+  const Form forms[] = {
+      {"usage_batch.txt", false, ""},
+      {"usage_interactive.txt", true, ""},
+      {"usage_batch_enigma_i.txt", false, "MI"},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    std::string german;
+    for (const char* language : {"de", "en"}) {
+      SetLanguage(FindLanguage(language));
+      Start(form.interactive);
+      Apply(form.model);
+      ShowUsage(*console_, form.interactive, machine());
+      if (std::strcmp(language, "de") == 0) {
+        german = Output();
+        continue;
+      }
+      ExpectGolden(Utf8(Output()), (std::string("en/") + form.name).c_str());
+      EXPECT_EQ(std::count(Output().begin(), Output().end(), '\n'),
+                std::count(german.begin(), german.end(), '\n'));
+      EXPECT_EQ(testing::GermanTextsIn(Utf8(Output())), std::vector<std::string>{});
+    }
+    SetLanguage(kSourceLanguage);
+  }
 }
 
 TEST_F(UsageTest, FurtherMachinesFitTheHelpWindow) {

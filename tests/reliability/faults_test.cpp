@@ -1,6 +1,7 @@
 // The real program under faults around it and bad input: each case gives its
 // clear message and its exit status, and nothing already written is lost.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tromlex::testing {
@@ -43,8 +46,10 @@ std::string TerminalSafetyProblem(const std::string& bytes) {
   return "";
 }
 
+// Every run here ends in a moment; one still going after the time waits
+// for something that will not come (a FIFO's writer, say), and says where.
 ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& cwd,
-                         int timeoutSeconds = 60, const std::string& program = "") {
+                         int timeoutSeconds = 10, const std::string& program = "") {
   RunSpec request;
   request.program = program;
   request.args = args;
@@ -110,6 +115,7 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
     RunSpec request;
     request.args = {"-D", "*.TXT"};
     request.cwd = dir.path();
+    request.timeoutSeconds = 5;  // the FIFO never gets a writer
     bool sawWait = false;
     request.whileRunning = [&](pid_t, const std::function<std::string()>& out) {
       sawWait = WaitUntil([&] { return Contains(out(), "Bearbeite A.TXT"); }, 20);
@@ -119,7 +125,7 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
     };
     const ProgramResult r = RunProgram(request);
     ASSERT_TRUE(sawWait) << r.out;
-    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Contains(r.err,
                          "Fehler beim \xC3\x96"
@@ -164,8 +170,8 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
   ASSERT_EQ(::mkfifo((dir / "F.TXT").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir / "D.TXT").c_str(), 0700), 0);
   {
-    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "*.TXT"}, dir.path(), 20);
-    EXPECT_FALSE(r.timedOut);
+    const ProgramResult r = RunTromlex({"-ZOUT.EMA", "*.TXT"}, dir.path());
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "Bearbeite A.TXT")) << r.out;
     EXPECT_FALSE(Contains(r.out, "F.TXT")) << r.out;
@@ -177,8 +183,8 @@ TEST(FaultsOfTheProgram, FifosAndDirectoriesAreNeverSources) {
   }
   for (const char* name : {"F.TXT", "D.TXT"}) {
     SCOPED_TRACE(name);
-    const ProgramResult r = RunTromlex({name}, dir.path(), 20);
-    EXPECT_FALSE(r.timedOut);
+    const ProgramResult r = RunTromlex({name}, dir.path());
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
     EXPECT_TRUE(Contains(r.out, "Fehler: Quelldatei nicht gefunden.")) << r.out;
     EXPECT_EQ(r.status, 1);
   }
@@ -214,6 +220,47 @@ TEST(FaultsOfTheProgram, FileNamesNeverSteerTheTerminal) {
 
 // A configuration file of binary garbage beside a copy of the program: the
 // run goes through, says it read the file, and every lamp is a letter.
+// A terminal of 65535 x 65535 cells is more than the terminal library can be
+// given: the machine is refused with the size as the reason (status 2), not
+// with a terminal type said to be unknown.
+TEST(FaultsOfTheProgram, HugeTerminalIsRefusedByItsSize) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  const winsize huge{65535, 65535, 0, 0};
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &huge), 0);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    const int terminal = ::open(slave.c_str(), O_RDWR);
+    if (terminal < 0) ::_exit(98);
+    ::dup2(terminal, STDIN_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    ::setenv("TERM", "xterm", 1);
+    ::execl(ProgramBinary(), ProgramBinary(), "-V0", static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  ::close(errors[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(errors[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(Contains(said, "65535 \xC3\x97 65535")) << said;
+  EXPECT_FALSE(Contains(said, "unbekannt")) << said;
+}
+
 TEST(FaultsOfTheProgram, ConfigurationOfBinaryGarbage) {
   ScratchDir dir;
   const std::string copy = dir / "tromlex";
@@ -255,7 +302,7 @@ TEST(FaultsOfTheProgramLarge, OneGibSourceKeepsMemoryFlat) {
   const ProgramResult big = RunTromlex({"-ZBIG.EMA", "BIG.TXT"}, dir.path(), 400);
   ASSERT_EQ(small.status, 0) << small.err;
   ASSERT_EQ(big.status, 0) << big.err;
-  EXPECT_FALSE(big.timedOut);
+  EXPECT_FALSE(big.timedOut) << HowItEnded(big);
   // Every block arrived: 16 blocks of letters and line ends.
   EXPECT_EQ(dir.Read("BIG.EMA").size(), 16 * dir.Read("SMALL.EMA").size());
   EXPECT_LT(big.peakRssKb - small.peakRssKb, 8 * 1024)

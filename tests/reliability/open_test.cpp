@@ -4,9 +4,11 @@
 #include "runtime/file.h"
 #include "runtime/services.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,25 +16,34 @@
 namespace tromlex {
 namespace {
 
+// An open that waits for a FIFO's writer never returns: the alarm ends the
+// test with the reason, where its default action would only say "Alarm".
+void OpenWaited(int) {
+  static const char kReason[] = "OpenRead waits for a writer of the FIFO instead of refusing it\n";
+  // Standard error is being captured at that moment.
+  if (::write(STDOUT_FILENO, kReason, sizeof kReason - 1) < 0) {
+  }
+  _exit(1);
+}
+
 TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
-  char dir[] = "/tmp/tromlex-open-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string fifo = std::string(dir) + "/F.TXT";
+  const testing::ScratchDir dir;
+  const std::string fifo = dir / "F.TXT";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  for (const std::string& name : {fifo, std::string(dir)}) {
+  for (const std::string& name : {fifo, dir.path()}) {
     SCOPED_TRACE(name);
     static TextFile file;
-    // A FIFO open that blocks would hang here: SIGALRM then fails the test.
-    alarm(10);
-    testing::internal::CaptureStderr();
+    std::signal(SIGALRM, OpenWaited);
+    alarm(3);
+    ::testing::internal::CaptureStderr();
     int status = -1;
     try {
       OpenRead(file, name.c_str());
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }
-    const std::string message = testing::internal::GetCapturedStderr();
+    const std::string message = ::testing::internal::GetCapturedStderr();
     alarm(0);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(IsOpen(file));
@@ -42,8 +53,6 @@ TEST(OpenReadOfNoOrdinaryFile, EndsTheRunWithAMessage) {
               std::string::npos)
         << message;
   }
-  unlink(fifo.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,51 +23,16 @@
 namespace tromlex::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name -> bytes
-
-// The regular files of a directory tree (links are not followed).
-void Collect(const std::string& root, const std::string& prefix, Files& files) {
-  DIR* dir = ::opendir((root + "/" + prefix).c_str());
-  if (dir == nullptr) return;
-  while (const dirent* d = ::readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
-    struct stat st {};
-    if (::lstat((root + "/" + relative).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      Collect(root, relative, files);
-    } else if (S_ISREG(st.st_mode)) {
-      std::ifstream in(root + "/" + relative, std::ios::binary);
-      files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  ::closedir(dir);
-}
-
-Files Snapshot(const ScratchDir& dir) {
-  Files files;
-  Collect(dir.path(), "", files);
-  return files;
-}
-
-std::string Wchan(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The program waits in the kernel at a place named like one of these.
-bool WaitsIn(pid_t pid, const std::vector<std::string>& places) {
-  const std::string at = Wchan(pid);
+// Whether a wait channel is one of these places (or names one in part).
+bool IsOneOf(const std::string& at, const std::vector<std::string>& places) {
   for (const std::string& place : places)
-    if (Contains(at, place)) return true;
+    if (!at.empty() && Contains(at, place)) return true;
   return false;
 }
 
 const std::vector<std::string> kWriteWait = {"pipe_write"};
 const std::vector<std::string> kOpenWait = {"wait_for_partner", "fifo_open"};
+const std::vector<std::string> kTerminalReadWait = {"wait_woken", "n_tty_read"};
 
 // Text enough to fill any pipe many times over.
 std::string BigText() {
@@ -77,6 +42,8 @@ std::string BigText() {
 }
 
 const std::string kBig = BigText();
+// Waits for the first 100 ms of a second of the wall clock.
+const std::string kEarlyInASecond = "until (( 10#$(date +%N) < 100000000 )); do sleep 0.01; done; ";
 const std::string kShort = "Geheim\n";
 
 struct Case {
@@ -92,6 +59,7 @@ struct Case {
   std::function<void(const ScratchDir&, const ProgramResult&)> check;
   int signal = 0;                   // sent once the program waits at one of:
   std::vector<std::string> waitIn;  // kernel wait places
+  bool stdinTerminal = false;       // standard input a terminal nobody types on
 };
 
 // The ciphertext of a whole source, from a run of its own.
@@ -104,6 +72,16 @@ std::string EncipheredAlone(const std::string& text, const std::string& options 
   request.cwd = dir.path();
   RunProgram(request);
   return dir.Read("S.EMA");
+}
+
+// Where two texts part, for a failure message: a printed difference of
+// texts of a megabyte (as EXPECT_EQ gives) would take gigabytes.
+std::string Differs(const std::string& got, const std::string& wanted) {
+  std::size_t at = 0;
+  while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+  return std::to_string(got.size()) + " bytes, not " + std::to_string(wanted.size()) +
+         "; from byte " + std::to_string(at) + ": \"" + got.substr(at, 40) + "\" for \"" +
+         wanted.substr(at, 40) + "\"";
 }
 
 bool IsPrefixOf(const std::string& part, const std::string& whole) {
@@ -192,6 +170,59 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec $T -Z3 x.txt x.002",
        2,
        "dieselbe Datei"},
+      {"the first numbered target is a source",
+       {{"x.txt", kShort}, {"x.001", "EINS\n"}},
+       "",
+       "exec $T -Z3 x.txt x.001",
+       2,
+       "dieselbe Datei"},
+      {"the last numbered target is a source",
+       {{"x.txt", kShort}, {"x.003", "DREI\n"}},
+       "",
+       "exec $T -Z3 x.txt x.003",
+       2,
+       "dieselbe Datei"},
+      {"a source just past the numbered targets",
+       {{"x.txt", kShort}, {"x.004", "VIER\n"}},
+       "",
+       "exec $T -Z3 x.txt x.004",
+       0,
+       "",
+       {"x.001", "x.002", "x.003"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("x.001"), shortCipher); }},
+      // Target names: the extension is looked for in the last part of the
+      // path only, so a dot in a directory's name never makes a name.
+      {"a numbered name without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.001", "ALT\n"}},
+       "",
+       "exec $T -Z1 in.d/X",
+       0,
+       "",
+       {"in.d/X.001"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("in.d/X.001"), shortCipher);
+       }},
+      {"a name beside its source without a dot in a directory with one",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z in.d/X",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"a match of a pattern in a directory with a dot",
+       {{"in.d/X", kShort}, {"in.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z 'in.d/*'",
+       0,
+       "",
+       {"in.d/X.EMA"}},
+      {"numbered names after the last dot",
+       {{"a.b.c", kShort}},
+       "",
+       "exec $T -Z2 a.b.c",
+       0,
+       "",
+       {"a.b.001", "a.b.002"}},
       // One target per source, never one target twice.
       {"the extension follows the last dot",
        {{"report.v2.txt", kShort}, {"report.v3.txt", kShort}},
@@ -203,6 +234,20 @@ TEST(BatchSafety, NoRunLosesAFile) {
        [&](const ScratchDir& d, const ProgramResult&) {
          EXPECT_EQ(d.Read("report.v2.EMA"), shortCipher);
          EXPECT_EQ(d.Read("report.v3.EMA").size(), shortCipher.size());
+       }},
+      // A target written by the run is never read back as a source: read
+      // while it is written, it would grow for ever (here up to a size
+      // limit of 2 MiB, twice its text).
+      {"the common target named as a later source",
+       {{"big.txt", kBig}},
+       "",
+       "ulimit -f 4096; exec $T -ZOUT.EMA big.txt OUT.EMA",
+       0,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult& r) {
+         EXPECT_TRUE(d.Read("OUT.EMA") == bigCipher) << Differs(d.Read("OUT.EMA"), bigCipher);
+         EXPECT_TRUE(Contains(r.out, "bersprungen: OUT.EMA")) << r.out;
        }},
       {"a name given twice",
        {{"a.txt", kShort}},
@@ -362,12 +407,31 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "",
        {"part1.EMA", "part2.EMA", "part3.EMA"}},
-      {"a further match modified after the run began is not taken",
+      {"a further match modified after the run began is not taken, and said so",
        {{"p1.txt", kShort}, {"p2.txt", kShort}},
        "touch -d '+1 hour' p2.txt",
        "exec $T -Z 'p*.txt'",
        0,
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
+       {"p1.EMA"}},
+      // The stamp rule to the nanosecond: a match stamped in the second the
+      // run starts in, before or after the start. The run starts early in a
+      // second, so that the stamps and the start share it.
+      {"a further match stamped earlier in the second of the start is taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
        "",
+       kEarlyInASecond + "touch -d @$(date +%s).000000001 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "",
+       {"p1.EMA", "p2.EMA"}},
+      {"a further match stamped later in the second of the start is not taken",
+       {{"p1.txt", kShort}, {"p2.txt", kShort}},
+       "",
+       kEarlyInASecond + "touch -d @$(date +%s).999999999 p2.txt; exec $T -Z 'p*.txt'",
+       0,
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
        {"p1.EMA"}},
       {"'*.' takes the names without an extension",
        {{"c", kShort}, {"d.txt", kShort}},
@@ -389,6 +453,51 @@ TEST(BatchSafety, NoRunLosesAFile) {
          EXPECT_EQ(r.out.back(), '\n');
          EXPECT_TRUE(Contains(r.out, "Bearbeite x.txt\n")) << r.out;
        }},
+      // A standard descriptor the run was started without is never the
+      // number a target gets: nothing meant for the screen or for standard
+      // error lands in a target, and no target is read as standard input.
+      {"standard output closed",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T -ZOUT.EMA s.txt >&-",
+       0,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"standard output closed, the text meant for it",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T s.txt >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {}},
+      {"standard output closed, the filter",
+       {},
+       "",
+       "echo abc | $T >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {}},
+      {"standard error closed",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T --quiet -ZOUT.EMA nix.txt s.txt 2>&-",
+       1,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"standard input closed",
+       {},
+       "",
+       "exec $T -ZOUT.EMA <&-",
+       1,
+       "Fehler beim Lesen \"Standardeingabe\"",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("OUT.EMA"), ""); }},
       {"standard output fails",
        {{"s.txt", kShort}},
        "",
@@ -407,20 +516,190 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec 9>&-; exec $T -ZOUT.EMA s.txt",
        1,
        "gerade von einem anderen Lauf"},
-      {"an option word that lost the source pattern",
+      // Descriptors and streams.
+      {"standard output is the common target",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T -ZALL.EMA '*.txt' >ALL.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei",
+       {"ALL.EMA"},
+       [](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("ALL.EMA"), ""); }},
+      {"standard output is the target beside the source",
+       {{"c.txt", kShort}, {"c.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z c.txt >>c.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei"},
+      {"the target named /dev/stdout, into a file and through a pipe",
+       {{"x.txt", kShort}},
+       "",
+       "$T -Z/dev/stdout x.txt >out && $T -Z/dev/stdout x.txt | cat >piped && cmp out piped",
+       0,
+       "",
+       {"out", "piped"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_TRUE(Contains(d.Read("out"), "Bearbeite x.txt"));
+         EXPECT_TRUE(Contains(d.Read("out"), shortCipher));
+       }},
+      // Stops and starts.
+      {"stopped while the configuration is read",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/stdin exec $T -Zold.ema x.txt",
+       130,
+       "",
+       {},
+       nullptr,
+       SIGINT,
+       kTerminalReadWait,
+       true},
+      {"a configuration that never ends",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/zero exec $T -Zold.ema x.txt",
+       1,
+       "l\xC3\xA4nger als 65536 Bytes"},
+      // Traps a user walks into.
+      {"a configuration without a wiring",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}, {"leer.cfg", "# leer\n"}},
+       "",
+       "TROMLEX_CONFIG=leer.cfg exec $T -Zold.ema x.txt",
+       1,
+       "\"leer.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung"},
+      {"--help with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --help -Zbrief.txt brief.txt >/dev/null",
+       0,
+       ""},
+      {"--version with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --version -Zbrief.txt >/dev/null",
+       0,
+       ""},
+      {"-version with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -version -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--version\""},
+      {"-quiet with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -quiet -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--quiet\""},
+      {"-print-config with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -print-config -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--print-config\""},
+      {"a hidden file named in full",
+       {{".notiz.txt", kShort}},
+       "",
+       "exec $T -Z .notiz.txt",
+       0,
+       "",
+       {".notiz.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read(".notiz.EMA"), shortCipher);
+       }},
+      {"a Z name with a longer extension",
+       {{"b.txt", kShort}},
+       "",
+       "exec $T -Zsecret.data b.txt >/dev/null",
+       0,
+       "\"secret.dat\" (drei Zeichen nach dem Punkt); \"a\" wird als Optionen gelesen",
+       {"secret.dat"}},
+      // A target that exists: replaced by default, refused with --no-clobber
+      // before anything is written, kept as NAME~ with --backup.
+      {"deciphering beside the original replaces it by default",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT"}},
+      {"--no-clobber refuses a target beside the source that exists",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --no-clobber -Z BRIEF.EMA",
+       1,
+       "Die Zieldatei gibt es schon (--no-clobber): \"BRIEF.TXT\""},
+      {"--no-clobber refuses a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber -ZOUT.EMA s.txt",
+       1,
+       "(--no-clobber): \"OUT.EMA\""},
+      {"--no-clobber refuses a numbered target that exists",
+       {{"x.txt", kShort}, {"x.002", "ZWEI\n"}},
+       "",
+       "exec $T --no-clobber -Z3 x.txt",
+       1,
+       "(--no-clobber): \"x.002\""},
+      {"--backup keeps the target that exists as NAME~",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --backup -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT", "BRIEF.TXT~"},
+       [](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("BRIEF.TXT~"), "Original\n");
+         EXPECT_EQ(d.Read("BRIEF.TXT"), "ORIGINAL\r\n");
+       }},
+      {"--backup keeps a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --backup -ZOUT.EMA s.txt >/dev/null",
+       0,
+       "",
+       {"OUT.EMA", "OUT.EMA~"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA~"), "ALT\n");
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"--no-clobber and --backup together",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber --backup -ZOUT.EMA s.txt",
+       2,
+       "schlie\xC3\x9F"
+       "en einander aus"},
+      // Option words have no length limit (the 81-character cut, which took
+      // the words after it, is gone): the -h after a long word acts.
+      {"an option word of 85 characters is read whole",
        {},
        "",
        "exec $T -" + std::string(85, 'X') + " -h",
-       1,
-       ""},
+       0,
+       "",
+       {},
+       [](const ScratchDir&, const ProgramResult& r) {
+         EXPECT_TRUE(Contains(r.out, "Reflektor")) << r.out;
+       }},
+      // Over 81 characters of option words: the same settings in another
+      // order give the same ciphertext (a cut would take other settings).
+      {"a long M4 setting with UKW-D and the Uhr is read whole",
+       {{"s.txt", kShort}},
+       "",
+       "$T -M4 -UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -WC456 -RABCD -GWXYZ -A1QWER -D "
+       "-S27ATBLDFGJHMNWOPQYRZVX -ZONE.EMA s.txt >/dev/null && "
+       "$T -S27ATBLDFGJHMNWOPQYRZVX -D -A1QWER -GWXYZ -RABCD -WC456 "
+       "-UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -M4 -ZTWO.EMA s.txt >/dev/null && cmp ONE.EMA TWO.EMA",
+       0,
+       "",
+       {"ONE.EMA", "TWO.EMA"}},
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     for (const auto& [name, bytes] : c.files) {
-      const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) ::mkdir((dir / name.substr(0, slash)).c_str(), 0755);
       dir.Write(name, bytes);
       dir.Backdate(name);
     }
@@ -432,31 +711,48 @@ TEST(BatchSafety, NoRunLosesAFile) {
       const ProgramResult made = RunProgram(setup);
       ASSERT_EQ(made.status, 0) << made.err;
     }
-    const Files before = Snapshot(dir);
+    const Files before = dir.Snapshot();
 
     RunSpec request;
     request.program = "/bin/bash";
     request.args = {"-c", c.run};
     request.cwd = dir.path();
-    // Every run ends long before the helpers that hold its pipes (20 s).
-    request.timeoutSeconds = 10;
+    // Every run ends in a moment, long before the helpers that hold its
+    // pipes (20 s): one still going after 5 s waits for something that will
+    // not come.
+    request.timeoutSeconds = 5;
+    request.stdinTerminal = c.stdinTerminal;
     if (c.signal != 0) {
+      // Both waits are bounded and say what went wrong: a run that waits
+      // elsewhere, or does not end on the signal, fails at once.
       request.whileRunning = [&](pid_t pid, const std::function<std::string()>&) {
-        EXPECT_TRUE(WaitUntil([&] { return WaitsIn(pid, c.waitIn); }, 20))
-            << "never waited; waits in " << Wchan(pid);
+        const std::string place = AwaitWait(pid, c.waitIn, 10);
+        if (!IsOneOf(place, c.waitIn)) {
+          ADD_FAILURE() << "the run should wait in " << c.waitIn.front() << ", but "
+                        << (place.empty() ? "never waited" : "waits in " + place);
+          ::kill(pid, SIGKILL);
+          return std::string();
+        }
         ::kill(pid, c.signal);
+        if (!WaitUntil([&] { return HasEnded(pid); }, 3)) {
+          ADD_FAILURE() << "the run did not end within 3 s of the signal; it waits in "
+                        << WaitChannel(pid);
+          ::kill(pid, SIGKILL);
+        }
         return std::string();
       };
     }
     const ProgramResult r = RunProgram(request);
-    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.timedOut) << HowItEnded(r);
+    // Every way out is the program's own, so that it keeps what it wrote.
+    EXPECT_FALSE(r.killed) << HowItEnded(r);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.inErrors.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_TRUE(Contains(r.err, c.inErrors)) << r.err;
     }
-    const Files after = Snapshot(dir);
+    const Files after = dir.Snapshot();
     const auto mayChange = [&](const std::string& name) {
       for (const std::string& w : c.written) {
         if (w == name) return true;
@@ -468,7 +764,8 @@ TEST(BatchSafety, NoRunLosesAFile) {
     for (const auto& [name, bytes] : before) {
       if (mayChange(name)) continue;
       ASSERT_TRUE(after.count(name) != 0) << name << " is gone";
-      EXPECT_EQ(after.at(name), bytes) << name << " was changed";
+      EXPECT_TRUE(after.at(name) == bytes)
+          << name << " was changed: " << Differs(after.at(name), bytes);
     }
     for (const auto& [name, bytes] : after)
       if (before.count(name) == 0) {
@@ -480,6 +777,61 @@ TEST(BatchSafety, NoRunLosesAFile) {
       }
     if (c.check) c.check(dir, r);
   }
+}
+
+// A target that another process holds a lock on is refused, whatever kind
+// of lock it holds, and left byte for byte as it was.
+TEST(BatchSafety, ALockedTargetIsLeftAlone) {
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(kind == LOCK_SH ? "a shared lock" : "an exclusive lock");
+    ScratchDir dir;
+    dir.Write("s.txt", kShort);
+    dir.Write("OUT.EMA", "ALT\n");
+    const int holder = ::open((dir / "OUT.EMA").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, kind | LOCK_NB), 0);
+    RunSpec request;
+    request.args = {"-ZOUT.EMA", "s.txt"};
+    request.cwd = dir.path();
+    request.timeoutSeconds = 3;  // a run that waits for the lock is given up
+    const ProgramResult r = RunProgram(request);
+    ::close(holder);
+    EXPECT_EQ(r.status, 1) << HowItEnded(r) << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "gerade von einem anderen Lauf geschrieben: \"OUT.EMA\"")) << r.err;
+    EXPECT_EQ(dir.Read("OUT.EMA"), "ALT\n");
+  }
+}
+
+// Two runs into one target at the same time: the second is refused while the
+// first holds it, and the target holds the first run's text alone.
+TEST(BatchSafety, TwoRunsIntoOneTarget) {
+  ScratchDir dir;
+  dir.Write("OUT.EMA", "ALT\n");
+  dir.Write("b.txt", "Der zweite Lauf hat mehr Text als der erste\n");
+  RunSpec first;
+  first.args = {"-ZOUT.EMA", "-"};
+  first.cwd = dir.path();
+  first.timeoutSeconds = 10;
+  ProgramResult second;
+  first.whileRunning = [&](pid_t, const std::function<std::string()>&) {
+    // The first run empties its target once it holds it, then waits for its
+    // standard input.
+    if (!WaitUntil([&] { return dir.Read("OUT.EMA").empty(); }, 5)) {
+      ADD_FAILURE() << "the first run never emptied its target";
+      return std::string();
+    }
+    RunSpec other;
+    other.args = {"-ZOUT.EMA", "b.txt"};
+    other.cwd = dir.path();
+    other.timeoutSeconds = 3;
+    second = RunProgram(other);
+    return std::string("AAAAA\n");
+  };
+  const ProgramResult r = RunProgram(first);
+  EXPECT_EQ(r.status, 0) << HowItEnded(r) << "\n" << r.err;
+  EXPECT_EQ(second.status, 1) << HowItEnded(second) << "\n" << second.err;
+  EXPECT_TRUE(Contains(second.err, "gerade von einem anderen Lauf")) << second.err;
+  EXPECT_EQ(dir.Read("OUT.EMA"), "BDZGO\r\n");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -260,8 +261,9 @@ TEST(InteractiveSoak, RandomKeysKeepMachinePictureAndTargetConsistent) {
   const unsigned seed = 20240611;
   SCOPED_TRACE("seed " + std::to_string(seed));
 
-  char dir[] = "/tmp/tromlex-soak-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const testing::ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const char* dir = scratch.path().c_str();
   static Session session;
   session = Session{};
   session.wheels = BuiltInWheelSet();
@@ -279,8 +281,6 @@ TEST(InteractiveSoak, RandomKeysKeepMachinePictureAndTargetConsistent) {
   // The run really went through the keys (the loop did not end early).
   EXPECT_EQ(backend.KeysHandedOut(), keys);
   EXPECT_GT(backend.SetupLines(), keys / 50);
-  std::string cleanup = std::string("rm -rf ") + dir;
-  EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "runtime/file.h"
 
+#include "runtime/directory.h"
 #include "runtime/services.h"
+#include "runtime/wildcard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -19,25 +22,16 @@
 namespace tromlex {
 namespace {
 
-class FileTest : public testing::Test {
+class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tromlex-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  std::string Path(const std::string& name) const { return scratch / name; }
   void Put(const std::string& name, const std::string& content) const {
-    std::ofstream(Path(name), std::ios::binary) << content;
+    scratch.Write(name, content);
   }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir;
+  std::string Get(const std::string& name) const { return scratch.Read(name); }
+  testing::ScratchDir scratch;
+  const std::string& dir = scratch.path();
 };
 
 TEST_F(FileTest, WriteThenReadBack) {
@@ -203,7 +197,7 @@ TEST_F(FileTest, WriteRoomWritesWhatWriteBytesWrites) {
   std::string expected;
   char next = 'A';
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.before << " " << c.atLeast << " " << c.written);
+    SCOPED_TRACE(::testing::Message() << c.before << " " << c.atLeast << " " << c.written);
     for (std::size_t i = 0; i < c.before; ++i) {
       WriteChar(out, next);
       expected += next;
@@ -420,9 +414,11 @@ TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
   utimes(Path("b.txt").c_str(), stamp);
 
   std::vector<std::string> names, paths;
+  DirSearch search;
   DirEntry entry;
   const std::string pattern = dir + "/*.txt";
-  for (bool more = ReadFirstEntry(pattern.c_str(), entry); more; more = ReadNextEntry(entry)) {
+  for (bool more = ReadFirstEntry(search, pattern.c_str(), entry); more;
+       more = ReadNextEntry(search, entry)) {
     names.push_back(entry.name);
     paths.push_back(entry.path);
     if (names.back() == "b.txt") {
@@ -433,8 +429,8 @@ TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "\xc3\xa4.txt"}));
   EXPECT_EQ(paths.front(), dir + "/A.TXT");
-  EXPECT_FALSE(ReadNextEntry(entry));
-  EXPECT_FALSE(ReadFirstEntry((dir + "/*.none").c_str(), entry));
+  EXPECT_FALSE(ReadNextEntry(search, entry));
+  EXPECT_FALSE(ReadFirstEntry(search, (dir + "/*.none").c_str(), entry));
 }
 
 TEST_F(FileTest, SearchWithoutDirectoryLooksInTheCurrentOne) {
@@ -442,28 +438,55 @@ TEST_F(FileTest, SearchWithoutDirectoryLooksInTheCurrentOne) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
+  DirSearch search;
   DirEntry entry;
-  const bool found = ReadFirstEntry("ONLY.EMA", entry);
+  const bool found = ReadFirstEntry(search, "ONLY.EMA", entry);
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_TRUE(found);
   EXPECT_STREQ(entry.name, "only.ema");
   EXPECT_STREQ(entry.path, "only.ema");
 }
 
-// The fatal paths end the run: they run in a child (which, in the
-// thread-safe style, sets up its own temporary directory) that turns the ProgramExit
-// into its exit status, as main does.
-template <typename F>
-void RunToEnd(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    std::exit(e.status);
+// Each search keeps its own place: a second search, run for every match of
+// a first (as a run looks up each source's target), leaves the first where
+// it was.
+TEST_F(FileTest, SecondSearchRunsInsideAFirst) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "x.ema", "y.ema"}) Put(name, "x");
+  std::string walked;
+  DirSearch outer, inner;
+  DirEntry entry, other;
+  for (bool more = ReadFirstEntry(outer, (dir + "/*.txt").c_str(), entry); more;
+       more = ReadNextEntry(outer, entry)) {
+    walked += entry.name;
+    walked += "[";
+    for (bool found = ReadFirstEntry(inner, (dir + "/*.ema").c_str(), other); found;
+         found = ReadNextEntry(inner, other))
+      walked += other.name;
+    ASSERT_TRUE(FindNamedFile(inner, (dir + "/Y.EMA").c_str(), other));
+    walked += other.name;
+    walked += "]";
   }
-  std::exit(100);
+  EXPECT_EQ(walked, "a.txt[x.emay.emay.ema]b.txt[x.emay.emay.ema]c.txt[x.emay.emay.ema]");
 }
 
-using FileDeathTest = FileTest;
+// The fatal paths end the run: they run in a child (which, in the
+// thread-safe style, sets up its own temporary directory) that turns the ProgramExit
+// into its exit status, as main does. Its fixture is never torn down, so it
+// removes its directory itself.
+class FileDeathTest : public FileTest {
+ protected:
+  template <typename F>
+  void RunToEnd(F f) {
+    int status = 100;
+    try {
+      f();
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    scratch.Remove();
+    std::exit(status);
+  }
+};
 
 TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -475,7 +498,7 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
         WriteText(f, "lost letters");
         CloseFile(f);
       }),
-      testing::ExitedWithCode(1),
+      ::testing::ExitedWithCode(1),
       "^tromlex: Fehler beim Schreiben \"/dev/full\": No space left on device \\(errno 28\\)\n$");
   const std::string missing = dir + "/no/such/dir/x.ema";
   EXPECT_EXIT(
@@ -483,18 +506,19 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
         TextFile f;
         CreateFile(f, missing.c_str());
       }),
-      testing::ExitedWithCode(1),
+      ::testing::ExitedWithCode(1),
       "Fehler beim Anlegen \".*/no/such/dir/x.ema\": No such file or directory \\(errno 2\\)");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
                 OpenRead(f, (dir + "/absent.txt").c_str());
               }),
-              testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
+              ::testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
   EXPECT_EXIT(RunToEnd([&] {
+                DirSearch search;
                 DirEntry entry;
-                ReadFirstEntry((dir + "/nodir/*.TXT").c_str(), entry);
+                ReadFirstEntry(search, (dir + "/nodir/*.TXT").c_str(), entry);
               }),
-              testing::ExitedWithCode(1),
+              ::testing::ExitedWithCode(1),
               "Fehler beim Suchen \".*/nodir/\": No such file or directory");
   EXPECT_EXIT(RunToEnd([&] {
                 TextFile f;
@@ -504,7 +528,7 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
                 SetPosition(g, 0);
                 TruncateAtPosition(g);  // a file open for reading cannot be cut
               }),
-              testing::ExitedWithCode(1), "Fehler beim K.*rzen \".*/bad\\\\x1B\\[2Jname\": ");
+              ::testing::ExitedWithCode(1), "Fehler beim K.*rzen \".*/bad\\\\x1B\\[2Jname\": ");
 }
 
 TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
@@ -512,10 +536,11 @@ TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
   const std::string name(70, 'n');
   Put(name + ".txt", "x");
   EXPECT_EXIT(RunToEnd([&] {
+                DirSearch search;
                 DirEntry entry;
-                ReadFirstEntry((dir + "/*.txt").c_str(), entry);
+                ReadFirstEntry(search, (dir + "/*.txt").c_str(), entry);
               }),
-              testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
+              ::testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
 }
 
 }  // namespace

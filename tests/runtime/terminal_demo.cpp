@@ -1,5 +1,6 @@
 // Draws the comparison scene on the real terminal and waits until a key,
 // the end of input or a stop signal ends it.
+#include "runtime/messages.h"
 #include "runtime/services.h"
 #include "runtime/terminal.h"
 
@@ -10,7 +11,7 @@
 int main() {
   using namespace tromlex;
   if (!TerminalAvailable()) {
-    std::fprintf(stderr, "%s\n", kNoTerminalMessage);
+    std::fprintf(stderr, "%s\n", Text(Msg::kTerminalNone));
     return 2;
   }
   TerminalBackend terminal;

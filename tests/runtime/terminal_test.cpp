@@ -1,6 +1,7 @@
 #include "runtime/terminal.h"
 
 #include "runtime/headless.h"
+#include "runtime/messages.h"
 
 #include <algorithm>
 #include <csignal>
@@ -60,10 +61,25 @@ TEST(SizeRequest, BreaksBetweenWordsAndKeepsTheSizeWhole) {
             (std::vector<std::string>{"Terminal zu klein:", "mindestens 80 x 25", "Zeichen."}));
 }
 
+void ExpectReadableAtEverySize(const std::vector<std::string>& wordings);
+
+// In every language, its own wordings ("~" the blank that never breaks).
 TEST(SizeRequest, ReadableAtEverySizeFromTwentyByThree) {
-  const std::string wordings[] = {"Bitte das Terminal auf mindestens 80 × 25 Zeichen vergrößern.",
-                                  "Terminal zu klein: mindestens 80 × 25 Zeichen.",
-                                  "Mindestens 80 × 25 Zeichen."};
+  for (int language = 0; language < static_cast<int>(kLanguageCount); ++language) {
+    SCOPED_TRACE(kLanguageCodes[language]);
+    SetLanguage(language);
+    std::vector<std::string> wordings;
+    for (Msg id : {Msg::kTerminalSize1, Msg::kTerminalSize2, Msg::kTerminalSize3}) {
+      std::string wording = Text(id);
+      std::replace(wording.begin(), wording.end(), '~', ' ');
+      wordings.push_back(wording);
+    }
+    ExpectReadableAtEverySize(wordings);
+  }
+  SetLanguage(kSourceLanguage);
+}
+
+void ExpectReadableAtEverySize(const std::vector<std::string>& wordings) {
   for (int columns = 20; columns <= 120; ++columns) {
     for (int rows = 3; rows <= 30; ++rows) {
       SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
@@ -79,8 +95,7 @@ TEST(SizeRequest, ReadableAtEverySizeFromTwentyByThree) {
         joined += (joined.empty() ? "" : " ") + line;
       }
       // Nothing cut and nothing lost: the lines are one wording, whole.
-      EXPECT_NE(std::find(std::begin(wordings), std::end(wordings), joined), std::end(wordings))
-          << joined;
+      EXPECT_NE(std::find(wordings.begin(), wordings.end(), joined), wordings.end()) << joined;
     }
   }
 }

@@ -26,53 +26,47 @@ std::string ReadFile(const std::string& name) {
 
 const char* ProgramBinary() { return TROMLEX_PROGRAM; }
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/tromlex-fault-XXXXXX";
-  path_ = mkdtemp(pattern) != nullptr ? pattern : "";
+std::string WaitChannel(pid_t pid) {
+  std::string place = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+  // A process on a processor shows "0".
+  return place == "0" ? "" : place;
 }
 
-ScratchDir::~ScratchDir() {
-  if (path_.empty()) return;
-  // Directories made unreadable by a test get their rights back first.
-  const std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) {
-  }
+bool HasEnded(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // The state follows the command name, which is in parentheses.
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+         stat[close + 2] == 'X';
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadFile(*this / name); }
-
-bool ScratchDir::Exists(const std::string& name) const {
-  struct stat st {};
-  return ::lstat((*this / name).c_str(), &st) == 0;
-}
-
-void ScratchDir::Backdate(const std::string& name) const {
-  const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
-  ::utimensat(AT_FDCWD, (*this / name).c_str(), old, AT_SYMLINK_NOFOLLOW);
-}
-
-std::string ScratchDir::WriteSparseSource(const std::string& name, long long size) const {
-  std::string block;
-  while (block.size() < 4096) block += "Der Text kommt in Bloecken.\n";
-  const long long kStep = 64LL << 20;
-  const int fd = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return "";
-  std::string all;
-  for (long long at = 0; at < size; at += kStep) {
-    if (::pwrite(fd, block.data(), block.size(), at) != static_cast<ssize_t>(block.size())) {
-      ::close(fd);
-      return "";
+std::string AwaitWait(pid_t pid, const std::vector<std::string>& expected, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string place;
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end && !HasEnded(pid)) {
+    const std::string now = WaitChannel(pid);
+    for (const std::string& wanted : expected)
+      if (!now.empty() && Contains(now, wanted)) return now;
+    if (now != place) {
+      place = now;
+      since = std::chrono::steady_clock::now();
+    } else if (!place.empty() &&
+               std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300)) {
+      return place;
     }
-    all += block;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const bool sized = ::ftruncate(fd, size) == 0;
-  ::close(fd);
-  return sized ? all : "";
+  return "";
+}
+
+std::string HowItEnded(const ProgramResult& result) {
+  std::string text = result.killed ? "killed (status " + std::to_string(result.status) + ")"
+                                   : "status " + std::to_string(result.status);
+  if (result.timedOut)
+    text += ", given up on" + (result.waitedIn.empty() ? std::string(" while it ran")
+                                                       : " while it waited in " + result.waitedIn);
+  return text;
 }
 
 bool WaitUntil(const std::function<bool()>& predicate, int seconds) {
@@ -121,6 +115,15 @@ ProgramResult RunProgram(const RunSpec& request) {
       ::close(stdinPipe[0]);
       ::close(stdinPipe[1]);
     }
+    ::setenv("LANGUAGE", "de", 1);
+    for (const std::string& entry : request.environment) {
+      const std::size_t equals = entry.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(entry.c_str());
+      } else {
+        ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+      }
+    }
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -134,12 +137,28 @@ ProgramResult RunProgram(const RunSpec& request) {
 
   int status = 0;
   struct rusage usage {};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(request.timeoutSeconds);
+  // Nobody types on the terminal: a run asleep at one place for a second
+  // waits for a key.
+  std::string place;
+  auto placeSince = start;
   for (;;) {
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() > end) {
+    const auto now = std::chrono::steady_clock::now();
+    bool giveUp = now > end;
+    if (request.stdinTerminal) {
+      const std::string at = WaitChannel(pid);
+      if (at != place) {
+        place = at;
+        placeSince = now;
+      }
+      giveUp = giveUp || (!place.empty() && now - placeSince > std::chrono::seconds(1));
+    }
+    if (giveUp) {
       result.timedOut = true;
+      result.waitedIn = WaitChannel(pid);
       ::kill(pid, SIGKILL);
       ::wait4(pid, &status, 0, &usage);
       break;
@@ -147,6 +166,7 @@ ProgramResult RunProgram(const RunSpec& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (terminal >= 0) ::close(terminal);
+  result.killed = WIFSIGNALED(status);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.peakRssKb = usage.ru_maxrss;
   result.out = ReadFile(outName);

@@ -6,38 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <sys/types.h>
 
 namespace tromlex::testing {
 
 struct ProgramResult {
-  int status = -1;  // exit status, or 128 + signal when killed
+  int status = -1;      // exit status, or 128 + signal when killed
+  bool killed = false;  // ended by a signal rather than by exiting
+  // Given up on: it ran past its time, or sat at a key wait nobody answers.
   bool timedOut = false;
+  std::string waitedIn;  // where a run given up on slept in the kernel
   std::string out, err;
   long peakRssKb = 0;  // of the child alone
-};
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // Gives a file an old stamp: a run takes the further matches of a pattern
-  // only when they are older than its start.
-  void Backdate(const std::string& name) const;
-  // Writes a sparse source of size bytes: a block of text (4 KiB) every
-  // 64 MiB, holes (NUL bytes, which the program drops) between. Returns the
-  // text of all blocks, what the source holds apart from the holes; empty
-  // when the file could not be written.
-  std::string WriteSparseSource(const std::string& name, long long size) const;
-
- private:
-  std::string path_;
 };
 
 struct RunSpec {
@@ -50,8 +31,14 @@ struct RunSpec {
   // input.
   std::function<std::string(pid_t, const std::function<std::string()>&)> whileRunning;
   std::string input;
+  // The child runs in German (LANGUAGE=de), whatever the test's own
+  // environment says; these entries come after: "NAME=value" sets, "NAME"
+  // alone removes.
+  std::vector<std::string> environment;
   // Standard input is a terminal (a pseudo-terminal nobody types on), for
-  // the cases that hang on whether there is a keyboard.
+  // the cases that hang on whether there is a keyboard. A run that sleeps
+  // at one place for a second there waits for a key that never comes and
+  // is given up on at once.
   bool stdinTerminal = false;
   int timeoutSeconds = 60;
 };
@@ -67,5 +54,18 @@ inline bool Contains(const std::string& text, const std::string& part) {
 
 // Polls until predicate holds or seconds pass; returns whether it held.
 bool WaitUntil(const std::function<bool()>& predicate, int seconds);
+
+// Where a process sleeps in the kernel (its wait channel, "pipe_write",
+// "do_sys_poll"); "" while it runs and once it has ended.
+std::string WaitChannel(pid_t pid);
+// Whether a child has ended (it may not have been waited for yet).
+bool HasEnded(pid_t pid);
+// Polls until the process sleeps at one of expected (a part of the name
+// will do), or has slept at another place for 300 ms, and returns that
+// place; "" when it ended first or the seconds passed.
+std::string AwaitWait(pid_t pid, const std::vector<std::string>& expected, int seconds);
+// How a run ended, for a failure message: "status 2", "killed (status 137)
+// after waiting in pipe_write", ...
+std::string HowItEnded(const ProgramResult& result);
 
 }  // namespace tromlex::testing

@@ -47,18 +47,13 @@ std::vector<std::string> Lacking(const std::string& text, const std::vector<std:
 }  // namespace
 
 TmuxPane::TmuxPane(const std::string& extraConfig) {
-  char pattern[] = "/tmp/tromlex-tmux-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+  dir_ = scratch_.path();
   // No status line, so the pane has all 25 rows.
   std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-size 80x25\n"
                                      << extraConfig;
 }
 
-TmuxPane::~TmuxPane() {
-  ShellOutput(Tmux() + " kill-server 2>/dev/null");
-  if (!dir_.empty() && std::system(("rm -rf " + Quote(dir_)).c_str()) != 0) {
-  }
-}
+TmuxPane::~TmuxPane() { ShellOutput(Tmux() + " kill-server 2>/dev/null"); }
 
 std::string TmuxPane::Tmux() const {
   const std::string socket = dir_.substr(dir_.find_last_of('/') + 1);
@@ -70,7 +65,8 @@ bool TmuxPane::Start(const std::string& command, const std::string& dir) {
   std::remove((dir_ + "/status").c_str());
   // A shell around the program writes down its exit status: tmux may be slow
   // to learn it from a pane whose program has ended.
-  const std::string prefix = dir.empty() ? "" : "cd " + Quote(dir) + " && ";
+  const std::string prefix =
+      std::string("export LANGUAGE=de; ") + (dir.empty() ? "" : "cd " + Quote(dir) + " && ");
   const std::string wrapped = prefix + command + "; echo $? > " + Quote(dir_ + "/status");
   return std::system((Tmux() + " new-session -d -s " + kTarget + " -x 80 -y 25 " + Quote(wrapped))
                          .c_str()) == 0;
@@ -95,6 +91,8 @@ void TmuxPane::Resize(int columns, int rows) const {
   ShellOutput(Tmux() + " resize-window -t " + kTarget + " -x " + std::to_string(columns) + " -y " +
               std::to_string(rows));
 }
+
+void TmuxPane::Close() const { ShellOutput(Tmux() + " kill-pane -t " + kTarget + " 2>/dev/null"); }
 
 std::string TmuxPane::Capture(bool escapes) const {
   return ShellOutput(Tmux() + " capture-pane -p -t " + kTarget + (escapes ? " -e" : "") +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include <gtest/gtest.h>
 
 namespace tromlex::testing {
@@ -20,7 +21,8 @@ class TmuxPane {
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   // Runs command (a shell command line) in an 80 x 25 pane, in dir unless it
-  // is empty.
+  // is empty. The shell has LANGUAGE=de, so the program speaks German unless
+  // the command says otherwise ("LANGUAGE=en tromlex").
   bool Start(const std::string& command, const std::string& dir = "");
   // Types the text as it stands, no key names.
   void Keys(const std::string& text) const;
@@ -29,6 +31,9 @@ class TmuxPane {
   void Bytes(const std::string& hex) const;
   void Enter() const;
   void Resize(int columns, int rows) const;
+  // Closes the pane's terminal, as closing a terminal window does: the
+  // programs in it see it hang up.
+  void Close() const;
   // The pane's rows; with escapes, the colour codes as the terminal got them.
   std::string Capture(bool escapes = false) const;
   // Captures until the pane holds every one of wanted or the seconds pass;
@@ -53,6 +58,7 @@ class TmuxPane {
 
  private:
   std::string Tmux() const;
+  ScratchDir scratch_;
   std::string dir_;  // the socket's name is this directory's
 };
 
