@@ -72,6 +72,16 @@ std::string EncipheredAlone(const std::string& text, const std::string& options 
   return dir.Read("S.EMA");
 }
 
+// Where two texts part, for a failure message: a printed difference of
+// texts of a megabyte (as EXPECT_EQ gives) would take gigabytes.
+std::string Differs(const std::string& got, const std::string& wanted) {
+  std::size_t at = 0;
+  while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+  return std::to_string(got.size()) + " bytes, not " + std::to_string(wanted.size()) +
+         "; from byte " + std::to_string(at) + ": \"" + got.substr(at, 40) + "\" for \"" +
+         wanted.substr(at, 40) + "\"";
+}
+
 bool IsPrefixOf(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0;
 }
@@ -222,6 +232,20 @@ TEST(BatchSafety, NoRunLosesAFile) {
        [&](const ScratchDir& d, const ProgramResult&) {
          EXPECT_EQ(d.Read("report.v2.EMA"), shortCipher);
          EXPECT_EQ(d.Read("report.v3.EMA").size(), shortCipher.size());
+       }},
+      // A target written by the run is never read back as a source: read
+      // while it is written, it would grow for ever (here up to a size
+      // limit of 2 MiB, twice its text).
+      {"the common target named as a later source",
+       {{"big.txt", kBig}},
+       "",
+       "ulimit -f 4096; exec $T -ZOUT.EMA big.txt OUT.EMA",
+       0,
+       "",
+       {"OUT.EMA"},
+       [&](const ScratchDir& d, const ProgramResult& r) {
+         EXPECT_TRUE(d.Read("OUT.EMA") == bigCipher) << Differs(d.Read("OUT.EMA"), bigCipher);
+         EXPECT_TRUE(Contains(r.out, "bersprungen: OUT.EMA")) << r.out;
        }},
       {"a name given twice",
        {{"a.txt", kShort}},
@@ -549,7 +573,8 @@ TEST(BatchSafety, NoRunLosesAFile) {
     for (const auto& [name, bytes] : before) {
       if (mayChange(name)) continue;
       ASSERT_TRUE(after.count(name) != 0) << name << " is gone";
-      EXPECT_EQ(after.at(name), bytes) << name << " was changed";
+      EXPECT_TRUE(after.at(name) == bytes)
+          << name << " was changed: " << Differs(after.at(name), bytes);
     }
     for (const auto& [name, bytes] : after)
       if (before.count(name) == 0) {
