@@ -34,11 +34,15 @@ void EncipherLetter(Interactive& m, int key) {
   Session& s = m.session;
   const Word output = PressKey(s.machine, s.trace, static_cast<Word>(key - 'A'));
   const char outputLetter = IndexLetter(output);
+  // Each letter reaches the file as it is typed: a kill, a crash or a full
+  // disk loses none of the letters before it, and a write error is told at
+  // the key that met it.
   if (s.run.toTarget) {
     const GroupBreak gap = s.run.groups.BeforeLetter();
     if (gap == GroupBreak::kBlank) WriteChar(s.run.targetFile, ' ');
     if (gap == GroupBreak::kLineEnd) WriteLineEnd(s.run.targetFile);
     WriteChar(s.run.targetFile, outputLetter);
+    FlushFile(s.run.targetFile);
   }
   if (s.run.debug) {
     m.console.SelectWindow(m.windows.debugWindow);
@@ -70,6 +74,7 @@ void Reset(Interactive& m) {
   if (s.run.toTarget) {
     WriteLineEnd(s.run.targetFile);
     s.run.groups.EndTextForNow();
+    FlushFile(s.run.targetFile);
   }
 }
 

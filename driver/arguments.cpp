@@ -29,18 +29,29 @@ bool IsSourceIndex(const CommandLine& line, int k) {
                {MessageArgument::Name(argument), MessageArgument::Plain(ProgramName())});
 }
 
-// Appends the characters of an option word from its second one on, as far
-// as they go, then the separating blank.
-void AppendWord(CommandLine& line, std::size_t& length, const char* word) {
-  const char* p = word + 1;
-  for (; *p != '\0' && length < kMaxText; ++p) {
-    if (static_cast<unsigned char>(*p) < 32) break;
-    line.commandOptions[length++] = *p;
-  }
-  if (*p != '\0' && static_cast<unsigned char>(*p) >= 32 && length == kMaxText)
-    line.optionWordCut = true;
-  if (length < kMaxText) line.commandOptions[length++] = ' ';
-  line.commandOptions[length] = '\0';
+// A long option spelt with one dash would be read as option letters
+// ("-version" sets the rings): it is refused with the long spelling.
+[[noreturn]] void RefuseOneDashLongOption(const char* argument) {
+  std::string meant(1, '-');
+  meant.append(argument);
+  ReportAndEnd(2, Msg::kOptionOneDash,
+               {MessageArgument::Name(argument), MessageArgument::Name(meant.c_str())});
+}
+
+// Whether "-word" is a long option with one of its dashes left out.
+bool IsLongOptionName(const char* argument) {
+  std::string word(1, '-');
+  word.append(argument);
+  const char* value = nullptr;
+  return FindLongOption(word.c_str(), &value) != nullptr;
+}
+
+// Appends the characters of an option word from its second one on, up to a
+// control character, then the separating blank.
+void AppendWord(CommandLine& line, const char* word) {
+  for (const char* p = word + 1; *p != '\0' && static_cast<unsigned char>(*p) >= 32; ++p)
+    line.commandOptions.push_back(*p);
+  line.commandOptions.push_back(' ');
 }
 
 // The header's source line: the names joined by blanks; when they do not
@@ -72,13 +83,12 @@ void JoinSourceNames(CommandLine& line) {
 }
 
 // What each long option sets; value is the text after "=", if any.
-void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option, const char* argument,
-                    const char* value) {
+void TakeLongOption(CommandLine& line, LongOption option, const char* argument, const char* value) {
   switch (option) {
     case LongOption::kHelp:
       line.interactive = false;
       line.longHelp = true;
-      AppendWord(line, length, "-h");
+      AppendWord(line, "-h");
       break;
     case LongOption::kQuiet:
       line.quiet = true;
@@ -88,6 +98,12 @@ void TakeLongOption(CommandLine& line, std::size_t& length, LongOption option, c
       break;
     case LongOption::kPrintConfig:
       line.printConfig = true;
+      break;
+    case LongOption::kNoClobber:
+      line.noClobber = true;
+      break;
+    case LongOption::kBackup:
+      line.backup = true;
       break;
     case LongOption::kGroups:
     case LongOption::kLine:
@@ -146,7 +162,6 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   line.argumentCount = count;
   line.arguments = arguments;
   line.optionsEnd = count;
-  std::size_t length = 0;
   for (int k = 1; k < count; ++k) {
     const char* argument = arguments[k];
     if (std::strcmp(argument, "--") == 0) {
@@ -158,14 +173,25 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
       const char* value = nullptr;
       const LongOptionRow* row = FindLongOption(argument, &value);
       if (row == nullptr) RefuseLongOption(argument);
-      TakeLongOption(line, length, row->option, argument, value);
+      TakeLongOption(line, row->option, argument, value);
+    } else if (argument[0] == '-' && IsLongOptionName(argument)) {
+      RefuseOneDashLongOption(argument);
     } else if (IsOptionWord(argument)) {
       char second = argument[1];
       if (second == 'h' || second == 'H') line.interactive = false;
-      AppendWord(line, length, argument);
+      AppendWord(line, argument);
     }
   }
-  if (length > 0 && line.commandOptions[length - 1] == ' ') line.commandOptions[--length] = '\0';
+  if (!line.commandOptions.empty() && line.commandOptions.back() == ' ')
+    line.commandOptions.pop_back();
+  if (line.noClobber && line.backup) ReportAndEnd(2, Msg::kNoClobberWithBackup);
+  // --help prints the help and nothing else on the line acts: no option
+  // creates a file, no source is read.
+  if (line.longHelp) {
+    line.commandOptions.assign(1, 'h');
+    line.argumentCount = 1;
+    line.optionsEnd = 1;
+  }
 
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;

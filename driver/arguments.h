@@ -5,22 +5,26 @@
 #include "driver/operator.h"
 #include "runtime/file.h"
 
+#include <string>
+
 namespace tromlex {
 
 struct CommandLine {
   // The option words without their lead character, joined by single blanks,
-  // at most 81 characters (what does not fit is dropped).
-  char commandOptions[kTextSize] = {};
+  // whatever their length.
+  std::string commandOptions;
   // What the header shows: the source names as typed, joined by blanks.
   char sourcePattern[kTextSize] = {};
-  // The 81 characters ended inside an option word: its end was dropped.
-  bool optionWordCut = false;
   bool interactive = true;
   bool showVersion = false;
   bool longHelp = false;     // --help: the usage text and the POSIX additions
   bool quiet = false;        // --quiet: no header, report or per-file lines
   bool printConfig = false;  // --print-config: the built-in library as a file
-  OperatorTools tools;       // --groups, --line, --prepare, --new-key
+  // What a batch run does with a target that exists: refuse it before
+  // anything is written (--no-clobber), or keep it as NAME~ (--backup).
+  bool noClobber = false;
+  bool backup = false;
+  OperatorTools tools;  // --groups, --line, --prepare, --new-key
   // No source name and no terminal on standard input: it is the source.
   bool standardInputImplied = false;
   // The source names stay in the caller's argument vector, which outlives
@@ -35,7 +39,10 @@ struct CommandLine {
 // characters is refused (message on stderr, exit status 2) before anything
 // else happens, since it could be neither opened nor shown uncut; so is a
 // word beginning with "--" that is no long option (--help, --version,
-// --quiet, --print-config, and the operator's tools of driver/operator.h).
+// --quiet, --print-config, --no-clobber, --backup and the operator's tools
+// of driver/operator.h), and one of those spelt with one dash. After --help
+// nothing else on the line acts: the options are "h" alone and there are no
+// source names.
 void ScanArguments(int count, const char* const* arguments, CommandLine& line);
 
 // Chooses the language of every text: the environment's (LANGUAGE, LC_ALL,

@@ -2,6 +2,7 @@
 
 #include "driver/message_key.h"
 #include "driver/operator.h"
+#include "driver/target_names.h"
 #include "engine/fastpath.h"
 #include "engine/mechanism.h"
 #include "options/banner.h"
@@ -12,57 +13,116 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
-#include <string>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace tromlex {
 
 namespace {
 
-constexpr std::size_t kMaxText = kTextSize - 1;
-constexpr std::uint16_t kMaxNumberedTargets = 999;
+// Targets this run has written, each with the place in the source list of
+// the source it was written from: never read back as sources, whatever their
+// stamps say, and never written twice. 24 bytes a target, room for as many as
+// the run has sources made at its start: memory grows with the number of
+// files, never with their size. The most recent targets wait in a short
+// tail, which is sorted into the rest when it is full.
+class WrittenTargets {
+ public:
+  static constexpr std::uint32_t kCommonTarget = UINT32_MAX;
 
-struct FileId {
-  std::uint64_t device, inode;
-  bool operator<(const FileId& other) const {
-    return device < other.device || (device == other.device && inode < other.inode);
+  explicit WrittenTargets(std::size_t expected) { targets_.reserve(expected + kTail); }
+
+  // The source the file was written from, or nullptr when this run did not
+  // write it.
+  const std::uint32_t* Find(FileId id) const {
+    const auto tail = targets_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    const auto found = std::lower_bound(targets_.begin(), tail, id, ById);
+    if (found != tail && found->id == id) return &found->from;
+    for (auto it = tail; it != targets_.end(); ++it)
+      if (it->id == id) return &it->from;
+    return nullptr;
   }
-  bool operator==(const FileId& other) const {
-    return device == other.device && inode == other.inode;
+
+  // The first source a file was written from is the one kept.
+  void Add(FileId id, std::uint32_t from) {
+    if (Find(id) != nullptr) return;
+    targets_.push_back(Target{id, from});
+    if (targets_.size() - sorted_ >= kTail) SortTail();
   }
+
+ private:
+  static constexpr std::size_t kTail = 256;
+  struct Target {
+    FileId id;
+    std::uint32_t from;
+  };
+  static bool ById(const Target& target, FileId id) { return target.id < id; }
+
+  // Merges the sorted tail into the rest from the back, in place: nothing
+  // larger than the tail is ever allocated.
+  void SortTail() {
+    std::vector<Target> tail(targets_.begin() + static_cast<std::ptrdiff_t>(sorted_),
+                             targets_.end());
+    std::sort(tail.begin(), tail.end(),
+              [](const Target& a, const Target& b) { return a.id < b.id; });
+    std::size_t to = targets_.size(), from = sorted_, t = tail.size();
+    while (t > 0) {
+      if (from > 0 && tail[t - 1].id < targets_[from - 1].id) {
+        targets_[--to] = targets_[--from];
+      } else {
+        targets_[--to] = tail[--t];
+      }
+    }
+    sorted_ = targets_.size();
+  }
+
+  std::vector<Target> targets_;
+  std::size_t sorted_ = 0;  // targets_ up to here are in order of identity
 };
 
-FileId IdOf(const DirEntry& entry) { return FileId{entry.device, entry.inode}; }
+// The piece of source the operator's tools shape at a time.
+constexpr std::size_t kShapedPiece = 4 * 1024;
 
-// The sources of the run, listed once before any file is written: the
-// checks before writing and the run itself read the same list, so no
-// directory is listed twice. A name that matched nothing is looked up again
-// at its turn (an earlier file of the run may have written it).
-struct SourceName {
-  const char* name;
-  std::size_t first = 0, count = 0;  // its matches in SourceSet::entries
+// The fast path's tables are large and mostly built as they are first met.
+// They lie in zeroed memory that the system hands out untouched (calloc of a
+// large block), so a run pays in memory for the parts it uses.
+class FastPathTables {
+ public:
+  FastPathTables() : raw_(std::calloc(1, kBytes)) {
+    if (raw_ == nullptr) throw std::bad_alloc();
+  }
+  ~FastPathTables() { std::free(raw_); }
+  FastPathTables(const FastPathTables&) = delete;
+  FastPathTables& operator=(const FastPathTables&) = delete;
+
+  FastPath& Get() {
+    void* at = raw_;
+    std::size_t space = kBytes;
+    return *std::launder(
+        static_cast<FastPath*>(std::align(alignof(FastPath), sizeof(FastPath), at, space)));
+  }
+
+ private:
+  static constexpr std::size_t kBytes = sizeof(FastPath) + alignof(FastPath);
+  void* raw_;
 };
 
-struct SourceSet {
-  bool listed = false;
-  Moment start;  // the moment the run started, for the stamp rule
-  std::vector<SourceName> names;
-  std::vector<DirEntry> entries;
-  std::vector<FileId> ids;  // of every entry, sorted
-  bool readsStandardInput = false;
-};
-
-SourceSet sources;
-
-// Everything one batch run keeps between its files.
+// Everything one batch run keeps between its files. It carries two buffers
+// of kFileBufferSize and the fast path's tables, so it lives on the heap.
 struct BatchRun {
-  BatchRun(Session& s, Console& c, const CommandLine& l) : session(s), console(c), line(l) {}
+  BatchRun(Session& s, Console& c, const CommandLine& l, SourceList& list)
+      : session(s), console(c), line(l), sources(list), written(list.matches.Size() + 1) {}
+  ~BatchRun() { CloseQuietly(sourceFile); }
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
   Session& session;
   Console& console;
   const CommandLine& line;
+  SourceList& sources;
   bool numbered = false;   // numbered targets, all from the first file found
   bool perSource = false;  // one target beside each source
   std::size_t digitPlace = 0;
@@ -70,222 +130,19 @@ struct BatchRun {
   bool quiet = false;         // no header, report or per-file lines
   bool filter = false;        // standard input to standard output, the text alone
   bool sharedTarget = false;  // a source was passed over for another's target
-  // Targets this run has written: never read back as sources, whatever
-  // their stamps say, and never written twice. One entry per target, so
-  // memory grows with the number of files, never with their size.
-  // Each is kept with the source it was written from.
-  std::map<FileId, std::string> written;
+  WrittenTargets written;
+  TextFile sourceFile;
+  // The trace-free tables of the text loop, rebuilt by itself when the
+  // machine's settings change.
+  FastPathTables fastPath;
+  // The cipher's place for the screen, and for a target that is not open
+  // (written before it is read).
+  char spare[kFileBufferSize];
+  // The operator's tools: the text as prepared, and its cipher, a piece at
+  // a time.
+  char prepared[Preparer::Room(kShapedPiece)];
+  char cipher[Preparer::Room(kShapedPiece)];
 };
-
-// Both live for the whole run and carry a buffer each.
-TextFile sourceFile;
-// The trace-free tables of the text loop, rebuilt by itself when the machine's
-// settings change.
-FastPath fastPath;
-
-[[noreturn]] void Refuse(Msg message, MessageArguments arguments = {}) {
-  ReportAndEnd(2, message, arguments);
-}
-
-// POSIX names may hold blanks, so a name ends at its terminator only.
-std::size_t TextLength(const char* text) { return strnlen(text, kMaxText); }
-
-bool HasWildcards(const char* text) {
-  return std::strchr(text, '*') != nullptr || std::strchr(text, '?') != nullptr;
-}
-
-// Where the extension of the name part (from `from` on) begins: its last
-// ".", unless that is the name's first character; the end when it has none.
-std::size_t ExtensionStart(const char* text, std::size_t from) {
-  const std::size_t end = TextLength(text);
-  for (std::size_t i = end; i > from + 1; --i)
-    if (text[i - 1] == '.') return i - 1;
-  return end;
-}
-
-bool IsTypedName(const char* name) { return !HasWildcards(name + DirectoryLength(name)); }
-
-bool IsStandardInput(const char* name) { return std::strcmp(name, "-") == 0; }
-
-bool FindFirst(const char* name, DirEntry& entry) {
-  if (IsStandardInput(name)) {
-    entry = DirEntry{};
-    std::memcpy(entry.name, "-", 2);
-    std::memcpy(entry.path, "-", 2);
-    // Taken whatever its stamp, as a typed name is.
-    return StandardInputIdentity(entry.device, entry.inode);
-  }
-  return IsTypedName(name) ? FindNamedFile(name, entry) : ReadFirstEntry(name, entry);
-}
-
-bool FindNext(const char* name, DirEntry& entry) {
-  return !IsStandardInput(name) && !IsTypedName(name) && ReadNextEntry(entry);
-}
-
-bool IsSource(FileId id);
-
-// What no settings could make work is refused before the options are read,
-// so before any target is created.
-void RefuseWhatNoRunCanDo() {
-  int standardInputs = 0;
-  for (const SourceName& source : sources.names)
-    if (IsStandardInput(source.name)) ++standardInputs;
-  sources.readsStandardInput = standardInputs > 0;
-  if (standardInputs > 1) Refuse(Msg::kStdinTwice);
-  // The screen output, or the header and the per-file lines, would be
-  // written into a source while it is read ("tromlex x >> x" grows x for
-  // ever).
-  FileId out{};
-  if (StandardOutputFileIdentity(out.device, out.inode) && IsSource(out))
-    Refuse(Msg::kStdoutIsSource);
-}
-
-void ListSources(const CommandLine& line) {
-  sources = SourceSet{};
-  sources.listed = true;
-  sources.start = MomentNow();
-  int cursor = 1;
-  DirEntry entry;
-  const char* implied = line.standardInputImplied ? "-" : nullptr;
-  for (const char* name = implied != nullptr ? implied : NextSourceName(line, cursor);
-       name != nullptr; name = implied != nullptr ? nullptr : NextSourceName(line, cursor)) {
-    SourceName source{name, sources.entries.size(), 0};
-    if (FindFirst(name, entry)) {
-      bool first = true;
-      do {
-        // The first match is taken whatever its stamp; the further ones only
-        // when they were there before the run began.
-        if (first || ModifiedBefore(entry, sources.start)) {
-          sources.entries.push_back(entry);
-          sources.ids.push_back(IdOf(entry));
-        }
-        first = false;
-      } while (FindNext(name, entry));
-    }
-    source.count = sources.entries.size() - source.first;
-    sources.names.push_back(source);
-  }
-  std::sort(sources.ids.begin(), sources.ids.end());
-  RefuseWhatNoRunCanDo();
-}
-
-bool IsSource(FileId id) { return std::binary_search(sources.ids.begin(), sources.ids.end(), id); }
-
-const DirEntry* SourceWithId(FileId id) {
-  for (const DirEntry& entry : sources.entries)
-    if (IdOf(entry) == id) return &entry;
-  return nullptr;
-}
-
-// The source a target of this run was written from, or nullptr.
-const std::string* FindWritten(const BatchRun& run, FileId id) {
-  const auto found = run.written.find(id);
-  return found != run.written.end() ? &found->second : nullptr;
-}
-
-void RememberWritten(BatchRun& run, const TextFile& target, const char* source) {
-  // A device, a FIFO or a socket is never a source to pass over.
-  if (IsStream(target)) return;
-  run.written.emplace(FileId{target.device, target.inode}, source);
-}
-
-[[noreturn]] void RefuseLongTarget(const char* stemSource, std::size_t stemLength,
-                                   const char* extension) {
-  char name[kTextSize + 8] = {};
-  std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
-  std::memcpy(name, stemSource, length);
-  std::memcpy(name + length, extension, std::strlen(extension));
-  RefusePath(Msg::kTargetNameTooLong, name);
-}
-
-[[noreturn]] void RefuseSourceAsTarget(const char* target, FileId id, const char* from) {
-  const DirEntry* source = SourceWithId(id);
-  const auto sourcePath = MessageArgument::Name(source != nullptr ? source->path : target);
-  if (from == nullptr || (source != nullptr && std::strcmp(from, source->path) == 0))
-    Refuse(Msg::kTargetIsSource, {MessageArgument::Name(target), sourcePath});
-  Refuse(Msg::kTargetOfIsSource,
-         {MessageArgument::Name(from), MessageArgument::Name(target), sourcePath});
-}
-
-// Stops the run before anything is written when target names one of the
-// run's sources (links followed): creating it would empty that source.
-// from is the source the target was named after, if any.
-void RefuseIfSource(const char* target, const char* from) {
-  FileId id{};
-  if (FileIdentity(target, id.device, id.inode) && IsSource(id))
-    RefuseSourceAsTarget(target, id, from);
-}
-
-// Whether the file with this identity is a source only under the name
-// target itself, and only after place k of the run's order: no link, no
-// hard link, no earlier turn.
-bool OnlyLaterUnderItsOwnName(FileId id, const char* target, std::size_t k) {
-  for (std::size_t i = 0; i < sources.entries.size(); ++i) {
-    const DirEntry& entry = sources.entries[i];
-    if (!(IdOf(entry) == id)) continue;
-    if (i <= k || std::strcmp(entry.path, target) != 0) return false;
-  }
-  return true;
-}
-
-bool IsEncipheredName(const char* path);
-
-// Targets beside their sources, followed through the run in its order. A
-// target that is another source empties that source before it is read,
-// and is refused, with one exception kept from the first releases:
-// enciphering X.TXT over the file X.EMA itself, whose turn is still to come
-// (as in "X.TXT X.EMA"), writes the ciphertext the run exists to write, and
-// X.EMA is then passed over at its turn as a target of this run. Through a
-// link to another source it is refused like every other case.
-void CheckTargetsBesideSources() {
-  std::set<FileId> passedOver;
-  for (std::size_t k = 0; k < sources.entries.size(); ++k) {
-    const DirEntry& entry = sources.entries[k];
-    if (passedOver.count(IdOf(entry)) != 0) continue;
-    char target[kTextSize];
-    const std::size_t pathDirLength = DirectoryLength(entry.path);
-    if (!DeriveTargetName(entry.path, pathDirLength, target))
-      RefuseLongTarget(entry.path, ExtensionStart(entry.path, pathDirLength), ".EMA");
-    FileId id{};
-    if (!FileIdentity(target, id.device, id.inode) || !IsSource(id)) continue;
-    if (IsEncipheredName(target) && OnlyLaterUnderItsOwnName(id, target, k)) {
-      passedOver.insert(id);
-      continue;
-    }
-    RefuseSourceAsTarget(target, id, entry.path);
-  }
-}
-
-// Everything that would stop the run part-way is checked here, before the
-// first file is written: target names that do not fit, numbered names that
-// cannot be formed, a target that is one of the run's sources. The
-// directory search itself refuses found paths that do not fit; a common
-// target was checked when its option named it.
-void CheckBeforeWriting(BatchRun& run) {
-  RunOptions& options = run.session.run;
-  if (run.numbered && options.targetCount > kMaxNumberedTargets) {
-    Refuse(Msg::kNumberedTooMany, {MessageArgument::Number(kMaxNumberedTargets),
-                                   MessageArgument::Number(options.targetCount)});
-  }
-  if (run.perSource) CheckTargetsBesideSources();
-  if (!run.numbered) return;
-  // Numbered targets: the repetition uses the first file found only.
-  for (const SourceName& source : sources.names) {
-    if (source.count == 0) continue;
-    const char* name = source.name;
-    const std::size_t dirLength = DirectoryLength(name);
-    char target[kTextSize];
-    std::size_t digitPlace = 0;
-    if (!NumberedBaseName(name, dirLength, target, digitPlace))
-      RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");
-    if (HasWildcards(target)) RefusePath(Msg::kNumberedWildcards, name);
-    for (unsigned k = 1; k <= options.targetCount; ++k) {
-      NextNumberedName(target, digitPlace);
-      RefuseIfSource(target, nullptr);
-    }
-    return;
-  }
-}
 
 void WriteHeader(BatchRun& run) {
   Console& console = run.console;
@@ -322,7 +179,7 @@ void StopIfAsked(BatchRun& run) {
   RunOptions& options = run.session.run;
   if (!options.toTarget) run.console.WriteLine();
   if (IsOpen(options.targetFile)) CloseFile(options.targetFile);
-  if (IsOpen(sourceFile)) CloseFile(sourceFile);
+  if (IsOpen(run.sourceFile)) CloseFile(run.sourceFile);
   EndProgram(128 + signal);
 }
 
@@ -344,27 +201,26 @@ void EncipherSourceFast(BatchRun& run) {
   // characters) has room for in the target's buffer, which is written out
   // first when it has room for less than kPiece of source.
   constexpr std::size_t kPiece = 8 * 1024;
-  static char spare[kFileBufferSize];  // for the screen, and a target that is not open
   const unsigned char* bytes = nullptr;
-  for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
+  for (std::size_t n; (n = ReadSpan(run.sourceFile, bytes)) > 0;) {
     while (n > 0) {
       std::size_t room = 0;
       char* to = nullptr;
       if (options.toTarget) to = WriteRoom(options.targetFile, 2 * kPiece, room);
       if (to == nullptr) {
-        to = spare;
-        room = sizeof spare;
+        to = run.spare;
+        room = sizeof run.spare;
       }
       std::size_t take = options.toTarget ? room / 2 : room;
       if (take > n) take = n;
       const std::size_t length =
-          EncipherText(fastPath, session.machine, bytes, take, to, LineEndsOf(options));
+          EncipherText(run.fastPath.Get(), session.machine, bytes, take, to, LineEndsOf(options));
       if (!options.toTarget) {
         run.console.WriteRun(to, length);
-      } else if (to != spare) {
+      } else if (to != run.spare) {
         CommitWrite(options.targetFile, length);
       }
-      SkipRead(sourceFile, take);
+      SkipRead(run.sourceFile, take);
       bytes += take;
       n -= take;
     }
@@ -378,9 +234,9 @@ void EncipherSourceFast(BatchRun& run) {
 void EncipherShapedText(BatchRun& run) {
   Session& session = run.session;
   RunOptions& options = session.run;
-  constexpr std::size_t kPiece = 4 * 1024;
-  static char prepared[Preparer::Room(kPiece)];
-  static char cipher[Preparer::Room(kPiece)];
+  constexpr std::size_t kPiece = kShapedPiece;
+  char* const prepared = run.prepared;
+  char* const cipher = run.cipher;
   Preparer preparer(run.line.tools.prepare);
   const bool prepare = run.line.tools.prepare != PrepareRules::kNone;
   auto encipher = [&](const unsigned char* letters, std::size_t count) {
@@ -396,11 +252,11 @@ void EncipherShapedText(BatchRun& run) {
       return;
     }
     const std::size_t length =
-        EncipherText(fastPath, session.machine, letters, count, cipher, LineEnds::kNone);
+        EncipherText(run.fastPath.Get(), session.machine, letters, count, cipher, LineEnds::kNone);
     for (std::size_t i = 0; i < length; ++i) EmitLetter(session, run.console, cipher[i]);
   };
   const unsigned char* bytes = nullptr;
-  for (std::size_t n; (n = ReadSpan(sourceFile, bytes)) > 0;) {
+  for (std::size_t n; (n = ReadSpan(run.sourceFile, bytes)) > 0;) {
     while (n > 0) {
       const std::size_t take = n < kPiece ? n : kPiece;
       if (prepare) {
@@ -409,7 +265,7 @@ void EncipherShapedText(BatchRun& run) {
       } else {
         encipher(bytes, take);
       }
-      SkipRead(sourceFile, take);
+      SkipRead(run.sourceFile, take);
       bytes += take;
       n -= take;
       StopIfAsked(run);
@@ -435,7 +291,7 @@ void EncipherSource(BatchRun& run) {
     return;
   }
   for (;;) {
-    int ch = ReadChar(sourceFile);
+    int ch = ReadChar(run.sourceFile);
     if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
     if (options.toTarget && ch == '\n') WriteLineEnd(options.targetFile);
     if (ch == kEndOfFile) break;
@@ -447,21 +303,32 @@ void EncipherSource(BatchRun& run) {
   }
 }
 
+void RememberWritten(BatchRun& run, const TextFile& target, std::uint32_t from) {
+  // A device, a FIFO or a socket is never a source to pass over.
+  if (IsStream(target)) return;
+  run.written.Add(FileId{target.device, target.inode}, from);
+}
+
 // A source whose target this run has already written (two sources with one
 // base name, a name given twice) is passed over: a target is never written
 // twice, and the first one's text is kept.
 bool TargetAlreadyWritten(BatchRun& run, const DirEntry& entry, const char* target) {
   FileId id{};
   if (!FileIdentity(target, id.device, id.inode)) return false;
-  const std::string* earlier = FindWritten(run, id);
+  const std::uint32_t* earlier = run.written.Find(id);
   if (earlier == nullptr) return false;
-  Report(Msg::kBatchSharedTarget, {MessageArgument::Name(entry.path), MessageArgument::Name(target),
-                                   MessageArgument::Name(earlier->c_str())});
+  Report(Msg::kBatchSharedTarget,
+         {MessageArgument::Name(entry.path), MessageArgument::Name(target),
+          MessageArgument::Name(
+              *earlier < run.sources.matches.Size() ? run.sources.matches.Path(*earlier) : "")});
   run.sharedTarget = true;
   return true;
 }
 
-void ProcessSource(BatchRun& run, const DirEntry& entry) {
+// The source at place k of the source list.
+void ProcessSource(BatchRun& run, std::uint32_t k) {
+  DirEntry entry;
+  run.sources.matches.Get(k, entry);
   Session& session = run.session;
   RunOptions& options = session.run;
   Console& console = run.console;
@@ -477,11 +344,11 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   }
   if (options.singleTarget && run.filesDone > 0) WriteLineEnd(options.targetFile);
   if (IsStandardInput(entry.path)) {
-    OpenStandardInput(sourceFile);
+    OpenStandardInput(run.sourceFile);
   } else {
-    OpenRead(sourceFile, entry.path);
+    OpenRead(run.sourceFile, entry.path);
   }
-  AssignBuffer(sourceFile);
+  AssignBuffer(run.sourceFile);
   if (!run.quiet) {
     WriteMessage(console, Msg::kBatchProcessing, {MessageArgument::Name(entry.name)});
   }
@@ -491,9 +358,10 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   }
   if (run.numbered || run.perSource) {
     if (run.numbered) NextNumberedName(options.targetName, run.digitPlace);
+    if (run.line.backup) KeepOldTarget(options.targetName);
     CreateFile(options.targetFile, options.targetName);
     AssignBuffer(options.targetFile);
-    RememberWritten(run, options.targetFile, entry.path);
+    RememberWritten(run, options.targetFile, k);
     if (!run.quiet) {
       console.WriteString(" --> ");
       console.WriteName(options.targetName);
@@ -509,7 +377,7 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
   } else if (!options.singleTarget) {
     CloseFile(options.targetFile);
   }
-  CloseFile(sourceFile);
+  CloseFile(run.sourceFile);
   ++run.filesDone;
   StopIfAsked(run);  // also between files without letters
 }
@@ -517,7 +385,9 @@ void ProcessSource(BatchRun& run, const DirEntry& entry) {
 // A name typed without wildcards that is passed over is said so on the
 // screen; the further matches of a pattern are passed over silently, as the
 // stamp rule does.
-void ReportPassedOver(BatchRun& run, const DirEntry& entry) {
+void ReportPassedOver(BatchRun& run, std::uint32_t k) {
+  DirEntry entry;
+  run.sources.matches.Get(k, entry);
   if (run.quiet) {
     Report(Msg::kBatchPassedOver, {MessageArgument::Name(entry.name)});
     return;
@@ -538,59 +408,6 @@ void ReportNotFound(BatchRun& run, const char* name) {
 }
 
 }  // namespace
-
-std::size_t DirectoryLength(const char* pattern) {
-  std::size_t end = TextLength(pattern);
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < end; ++i)
-    if (pattern[i] == '/') length = i + 1;
-  return length;
-}
-
-namespace {
-
-// Whether the name part of path has the extension ".EMA", in any case.
-bool IsEncipheredName(const char* path) {
-  const char* q = path + ExtensionStart(path, DirectoryLength(path));
-  return TextLength(q) == 4 && q[0] == '.' && (q[1] == 'E' || q[1] == 'e') &&
-         (q[2] == 'M' || q[2] == 'm') && (q[3] == 'A' || q[3] == 'a');
-}
-
-}  // namespace
-
-bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
-                      char (&targetName)[kTextSize]) {
-  const std::size_t p = ExtensionStart(sourcePath, dirLength);
-  if (p + 4 > kMaxText) return false;
-  const bool enciphered = IsEncipheredName(sourcePath);
-  std::memmove(targetName, sourcePath, p);
-  std::memcpy(targetName + p, enciphered ? ".TXT" : ".EMA", 4);
-  targetName[p + 4] = '\0';
-  return true;
-}
-
-bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetName)[kTextSize],
-                      std::size_t& digitPlace) {
-  const std::size_t p = ExtensionStart(pattern, dirLength);
-  if (p + 4 > kMaxText) return false;
-  std::memmove(targetName, pattern, p);
-  std::memcpy(targetName + p, ".000", 4);
-  targetName[p + 4] = '\0';
-  digitPlace = p + 3;
-  return true;
-}
-
-void NextNumberedName(char (&targetName)[kTextSize], std::size_t digitPlace) {
-  if (digitPlace < 2 || digitPlace >= kMaxText) return;
-  for (std::size_t k = 0; k < 3; ++k) {
-    char& digit = targetName[digitPlace - k];
-    if (digit < '9') {
-      ++digit;
-      return;
-    }
-    digit = '0';
-  }
-}
 
 void WriteTraceToTarget(Session& session) {
   const TraceLine& trace = session.trace;
@@ -625,23 +442,13 @@ void EmitLetter(Session& session, Console& console, char letter) {
   WaitForKey(console);
 }
 
-void PrepareSources(const CommandLine& line) { ListSources(line); }
-
-void ForgetSources() { sources = SourceSet{}; }
-
-void RefuseTargetThatIsSource(const char* path) { RefuseIfSource(path, nullptr); }
-
-int RunBatch(Session& session, Console& console, const CommandLine& line) {
+int RunBatch(Session& session, Console& console, const CommandLine& line, SourceList& sources) {
   SeedRandom();
   RunOptions& options = session.run;
-  BatchRun run(session, console, line);
+  const auto owned = std::make_unique<BatchRun>(session, console, line, sources);
+  BatchRun& run = *owned;
   run.numbered = options.toTarget && !options.singleTarget && options.targetCount > 0;
   run.perSource = options.toTarget && !options.singleTarget && options.targetCount == 0;
-  // The list is the run's own: a later run lists its sources afresh.
-  struct Forget {
-    ~Forget() { ForgetSources(); }
-  } forget;
-  if (!sources.listed) ListSources(line);
   if (sources.readsStandardInput) {
     if (run.numbered && options.targetCount > 1) Refuse(Msg::kStdinNumbered);
     if (run.perSource) Refuse(Msg::kStdinNoTargetName);
@@ -659,10 +466,10 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
   // Nothing on standard output shows the settings: a drawn basic setting
   // would be lost.
   if (run.quiet && options.basicSettingDrawn) ReportDrawnBasicSetting(session.machine);
-  CheckBeforeWriting(run);
+  CheckBeforeWriting(sources, run.numbered, run.perSource, options.targetCount, line.noClobber);
   if (!run.quiet) WriteHeader(run);
   if (options.singleTarget && IsOpen(options.targetFile))
-    RememberWritten(run, options.targetFile, "");
+    RememberWritten(run, options.targetFile, WrittenTargets::kCommonTarget);
 
   int missing = 0;
   if (sources.names.empty()) {
@@ -671,38 +478,46 @@ int RunBatch(Session& session, Console& console, const CommandLine& line) {
     ReportNotFound(run, "");
     ++missing;
   }
-  DirEntry late;
-  for (const SourceName& source : sources.names) {
-    const char* name = source.name;
-    const DirEntry* matches = sources.entries.data() + source.first;
-    std::size_t count = source.count;
+  // Indexed, not iterated: what a name finds at its turn is added at the end.
+  for (std::size_t n = 0; n < sources.names.size(); ++n) {
+    const SourceName source = sources.names[n];
+    std::size_t first = source.first, count = source.count;
     if (count == 0) {
       // Not there when the run began: written by it since (and passed over
-      // below), or put there by another program (a source like any).
-      if (!FindFirst(name, late)) {
-        ReportNotFound(run, name);
+      // below), or put there by another program (a source like any). Only
+      // its first match is taken.
+      first = sources.matches.Size();
+      if (FindSource(source.name, sources.matches) == 0) {
+        ReportNotFound(run, source.name);
         ++missing;
         continue;
       }
-      matches = &late;
+      sources.matches.Truncate(first + 1);
       count = 1;
     }
+    const auto place = [first](std::size_t k) { return static_cast<std::uint32_t>(first + k); };
     if (run.numbered) {
-      NumberedBaseName(name, DirectoryLength(name), options.targetName, run.digitPlace);
-      const DirEntry first = matches[0];
-      for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, first);
+      NumberedBaseName(source.name, DirectoryLength(source.name), options.targetName,
+                       run.digitPlace);
+      for (; options.targetCount > 0; --options.targetCount) ProcessSource(run, place(0));
       break;
     }
     for (std::size_t k = 0; k < count; ++k) {
-      if (FindWritten(run, IdOf(matches[k])) != nullptr) {
-        if (IsTypedName(name)) ReportPassedOver(run, matches[k]);
+      if (run.written.Find(sources.matches.Id(place(k))) != nullptr) {
+        if (IsTypedName(source.name)) ReportPassedOver(run, place(k));
         continue;
       }
-      ProcessSource(run, matches[k]);
+      ProcessSource(run, place(k));
     }
   }
   if (options.singleTarget && IsOpen(options.targetFile)) CloseFile(options.targetFile);
   return missing > 0 || run.sharedTarget ? 1 : 0;
+}
+
+int RunBatch(Session& session, Console& console, const CommandLine& line) {
+  SourceList sources;
+  ListSources(sources, line);
+  return RunBatch(session, console, line, sources);
 }
 
 }  // namespace tromlex

@@ -25,6 +25,7 @@ Session session;
 CommandLine line;
 std::string programPath;
 
+// The banner, and the configuration file a run would read.
 void WriteVersion(Console& console) {
   const std::string banner = BannerLine();
   const char* text = banner.c_str();
@@ -33,13 +34,19 @@ void WriteVersion(Console& console) {
   while (end > begin && text[end - 1] == ' ') --end;
   console.WriteText(text + begin, end - begin);
   console.WriteLine();
+  const std::string config = FindConfigFile(programPath);
+  if (config.empty()) {
+    WriteMessageLine(console, Msg::kVersionConfigNone);
+  } else {
+    WriteMessageLine(console, Msg::kVersionConfigFile, {MessageArgument::Name(config.c_str())});
+  }
 }
 
 // --new-key: only the model option counts; everything else is drawn, and
 // nothing else on the line acts.
 int WriteKeys(Console& console) {
   try {
-    WriteNewKeys(console, ModelOptionMachine(ModelCharacterOf(line.commandOptions)),
+    WriteNewKeys(console, ModelOptionMachine(ModelCharacterOf(line.commandOptions.c_str())),
                  line.tools.newKeyDays);
   } catch (const ProgramExit& exit) {
     return exit.status;

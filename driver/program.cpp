@@ -18,28 +18,35 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
     console.SetTextColour(7);
     console.ClearWindow();
     LoadWheelSet(programPath, session.wheels, session.configRead);
+    // A run asked to stop while it read its configuration ends before any
+    // option can create (and so empty) a file.
+    if (PendingStopSignal() != 0) EndProgram(128 + PendingStopSignal());
     session.run = RunOptions{};
     OptionContext context = MakeOptionContext(session, console);
     // The arguments were scanned before the console was chosen; the mode
     // they fixed takes effect here, before the command line's options read it.
     session.run.interactive = line.interactive;
+    // The run's own list: a later run lists its sources afresh.
+    SourceList sources;
     if (!line.interactive) {
       // Listed before any option can create a file, so that a target that
       // is one of the sources is refused before it is emptied.
-      PrepareSources(line);
-      context.checkTarget = RefuseTargetThatIsSource;
+      ListSources(sources, line);
+      context.checkTarget = [&sources, &line](const char* target) {
+        RefuseIfSource(sources, target, nullptr);
+        if (line.noClobber) RefuseExistingTarget(target);
+        if (line.backup) KeepOldTarget(target);
+      };
     }
-    context.textCut = line.optionWordCut;
     context.longHelp = line.longHelp;
-    StartSession(session, context, line.commandOptions);
+    StartSession(session, context, line.commandOptions.c_str());
     session.run.groups.size = line.tools.groupSize;
     session.run.groups.perLine = line.tools.groupsPerLine;
     if (session.run.interactive) return RunInteractive(session, console);
-    return RunBatch(session, console, line);
+    return RunBatch(session, console, line, sources);
   } catch (const ProgramExit& exit) {
     // Whatever ended the run, the target keeps every letter written so far.
     CloseQuietly(session.run.targetFile);
-    ForgetSources();
     return exit.status;
   }
 }

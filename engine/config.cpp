@@ -4,6 +4,7 @@
 #include "runtime/messages.h"
 #include "runtime/services.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tromlex {
@@ -17,13 +18,32 @@ char* TableOfDataLine(WheelSet& wheels, int dataLine) {
   return nullptr;
 }
 
+// A real configuration file holds a few hundred bytes; one past this size
+// (a device that never ends, a file named by mistake) is refused.
+constexpr long kMaxConfigBytes = 64 * 1024;
+
 class FileSource : public ByteSource {
  public:
   explicit FileSource(TextFile& file) : file_(file) {}
-  int Next() override { return ReadChar(file_); }
+  int Next() override {
+    const int ch = ReadChar(file_);
+    // A stop signal (which also ends a read that waits) ends the run here,
+    // before any option has created a file.
+    if (const int signal = PendingStopSignal(); signal != 0) {
+      CloseQuietly(file_);
+      EndProgram(128 + signal);
+    }
+    if (ch >= 0 && ++bytes_ > kMaxConfigBytes) {
+      CloseQuietly(file_);
+      ReportAndEnd(1, Msg::kConfigTooLong,
+                   {MessageArgument::Name(file_.name), MessageArgument::Number(kMaxConfigBytes)});
+    }
+    return ch;
+  }
 
  private:
   TextFile& file_;
+  long bytes_ = 0;
 };
 
 }  // namespace
@@ -148,6 +168,17 @@ void LoadWheelSet(const char* programPath, WheelSet& wheels, bool& configRead) {
   FileSource source(file);
   ReadWheelConfig(source, wheels);
   CloseFile(file);
+  // A file without a single wiring (empty, comments only: what a failed
+  // "--print-config > file" leaves) would give a machine that enciphers
+  // nothing, its plaintext passed off as ciphertext.
+  const auto blank = [](const char(&table)[26]) {
+    for (char c : table)
+      if (c != '\0') return false;
+    return true;
+  };
+  bool anyWiring = false;
+  for (int w = 1; w <= kLibraryWheels; ++w) anyWiring = anyWiring || !blank(wheels.wheelWiring[w]);
+  if (!anyWiring) ReportAndEnd(1, Msg::kConfigNoWiring, {MessageArgument::Name(name.c_str())});
   configRead = true;
 }
 

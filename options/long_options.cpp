@@ -43,6 +43,14 @@ constexpr LongOptionRow kLongOptions[] = {
      .takesValue = true,
      .listed = true,
      .help = Msg::kUsageLongLanguage},
+    {.word = "--no-clobber",
+     .option = LongOption::kNoClobber,
+     .listed = true,
+     .help = Msg::kUsageLongNoClobber},
+    {.word = "--backup",
+     .option = LongOption::kBackup,
+     .listed = true,
+     .help = Msg::kUsageLongBackup},
 };
 
 }  // namespace

@@ -15,6 +15,8 @@ enum class LongOption : unsigned char {
   kQuiet,
   kVersion,
   kPrintConfig,
+  kNoClobber,
+  kBackup,
   // The operator's tools (driver/operator.h).
   kGroups,
   kLine,

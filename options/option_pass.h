@@ -9,16 +9,15 @@
 #include "options/options.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace tromlex {
 
-inline constexpr std::size_t kMaxOptionChars = kTextSize - 1;
-
 // Normalising writes every option's argument in full: a W or an A can grow
-// from one character to five, G+ from two to six. No character of the input
-// yields more than five in the canonical text, so five times the longest input
-// always fits; the writer still refuses to pass the end.
-inline constexpr std::size_t kCanonicalSize = 5 * kMaxOptionChars + 1;
+// from one character to five, G+ from two to six. The canonical text grows
+// as it is written; an option string has no length limit of its own (the
+// Setup line is bounded by its screen line).
 
 // A text read from the left, with a NUL past its end.
 struct OptionReader {
@@ -32,21 +31,17 @@ struct OptionReader {
 };
 
 struct CanonicalText {
-  char text[kCanonicalSize] = {};
-  std::size_t length = 0;
+  std::string text;
 
-  void Put(char ch) {
-    if (length + 1 < kCanonicalSize) text[length++] = ch;
-  }
+  void Put(char ch) { text.push_back(ch); }
 };
 
 // The first pass: upper case and the model options. The text as typed is
 // kept beside it, character for character, because a POSIX file name keeps
 // its case.
 struct FirstPassText {
-  char upper[kTextSize] = {};
-  char typed[kTextSize] = {};
-  std::size_t length = 0;
+  std::string upper;
+  std::string typed;
 };
 
 // The form each A option was written in, in the order of the text: the
@@ -110,8 +105,8 @@ class OptionPass {
   MachineSettings settings_{};
   SettingParts parts_ = 0;
   char board_[26] = {};  // the plug cables as they stand, for S to change
-  KeyForm keyForms_[kMaxOptionChars] = {};
-  std::size_t keyFormCount_ = 0, keyFormNext_ = 0;
+  std::vector<KeyForm> keyForms_;
+  std::size_t keyFormNext_ = 0;
 };
 
 }  // namespace tromlex

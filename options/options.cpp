@@ -5,11 +5,15 @@
 #include "engine/uhr.h"
 #include "engine/ukw_d.h"
 #include "options/option_pass.h"
+#include "runtime/directory.h"
+#include "runtime/messages.h"
 #include "runtime/names.h"
 #include "runtime/services.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tromlex {
 
@@ -18,9 +22,11 @@ namespace {
 // A name typed at the keyboard is code page 437; the file it names is made
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
 // before any file is created, never cut.
-void KeyboardNameToUtf8(char (&name)[kTextSize]) {
+template <typename BeforeRefusal>
+void KeyboardNameToUtf8(char (&name)[kTextSize], BeforeRefusal beforeRefusal) {
   char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
   if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
+    beforeRefusal();
     RefusePath(Msg::kTargetNameUtf8TooLong, utf8);
   }
   std::memcpy(name, utf8, std::strlen(utf8) + 1);
@@ -80,10 +86,9 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
   // choose the model the user wrote.
   bool wordStart = true;
   std::size_t i = 0;
-  // The text ends at its first character below the blank, or where its
-  // storage of 81 characters ends.
+  // The text ends at its first character below the blank.
   auto at = [&](std::size_t k) -> char {
-    return k < kMaxOptionChars && static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
+    return static_cast<unsigned char>(source[k]) >= ' ' ? source[k] : '\0';
   };
   auto upper = [](char ch) -> char {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -98,9 +103,8 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
       wordStart = true;
       continue;
     }
-    out.upper[out.length] = ch;
-    out.typed[out.length] = at(i);
-    ++out.length;
+    out.upper.push_back(ch);
+    out.typed.push_back(at(i));
     wordStart = ch == ' ';
     ++i;
   }
@@ -108,7 +112,7 @@ void OptionPass::RunFirstPass(const char* source, FirstPassText& out) {
 
 void OptionPass::Normalise(const FirstPassText& in, CanonicalText& out) {
   first_ = &in;
-  OptionReader r{in.upper, in.length};
+  OptionReader r{in.upper.data(), in.upper.size()};
   while (!r.AtEnd()) {
     const char ch = r.Take();
     const OptionLetter* row = FindOptionLetter(ch);
@@ -213,7 +217,7 @@ void OptionPass::NormalisePlugboard(OptionReader& in, CanonicalText& out) {
   // the applying pass, taking pairs for as long as two letters stand in a
   // row, reads that option's completed letters as further pairs. So the pairs
   // must be ended by a blank or another non-letter.
-  PutPairs(in, out, kCanonicalSize);
+  PutPairs(in, out, SIZE_MAX);
 }
 
 void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
@@ -223,11 +227,13 @@ void OptionPass::NormaliseDelay(OptionReader& in, CanonicalText& out) {
 void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   const FirstPassText& text = *first_;
   RunOptions& ro = run();
-  if (IsOpen(ro.targetFile)) {
+  // The open target is closed at its position once it is known that the
+  // option names another one.
+  const auto closeOpenTarget = [&ro] {
+    if (!IsOpen(ro.targetFile)) return;
     TruncateAtPosition(ro.targetFile);
     CloseFile(ro.targetFile);
-  }
-  ro.groups.Restart();
+  };
   ro.toTarget = true;
   ro.singleTarget = false;
   ro.targetCount = 0;
@@ -238,6 +244,8 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
     }
   }
   if (ro.targetCount != 0) {
+    closeOpenTarget();
+    ro.groups.Restart();
     out.Put('Z');
     return;
   }
@@ -252,6 +260,14 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
     if (afterDot == 3 && ch != '/') break;
+    // The name's own text holds 81 characters: a longer one is refused,
+    // never cut into another name.
+    if (length + 1 >= sizeof ro.targetName) {
+      std::string whole;
+      for (std::size_t k = 0; AboveBlank(in.Peek(k)); ++k) whole.push_back(text.typed[in.pos + k]);
+      closeOpenTarget();
+      RefusePath(Msg::kTargetNameTooLong, (std::string(ro.targetName, length) + whole).c_str());
+    }
     if (ch == '/') {
       afterDot = -1;
     } else if (afterDot >= 0) {
@@ -263,13 +279,38 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
     in.Take();
   }
   ro.targetName[length] = '\0';
-  if (length > 0 && source_ == OptionSource::kKeyboard) KeyboardNameToUtf8(ro.targetName);
+  if (length > 0 && source_ == OptionSource::kKeyboard)
+    KeyboardNameToUtf8(ro.targetName, closeOpenTarget);
+  // The name ends after three characters of extension, as the option
+  // language says; what follows is read as options. A longer extension
+  // typed in a batch run is most likely a slip: it is told on stderr.
+  if (Batch() && afterDot == 3 && AboveBlank(in.Peek())) {
+    std::size_t rest = 0;
+    while (AboveBlank(in.Peek(rest))) ++rest;
+    const std::string options(text.typed.data() + in.pos, rest);
+    Report(Msg::kNoticeTargetNameCut,
+           {MessageArgument::Name(ro.targetName), MessageArgument::Name(options.c_str())});
+  }
 
   // A name that the cut of the option string shortened is not the name the
   // user gave: creating it would write another file.
   if (length > 0 && textCut_ && in.AtEnd()) {
+    closeOpenTarget();
     RefusePath(Msg::kTargetNameOverOptions, ro.targetName);
   }
+  // The target that is open already (a setting line typed again to change
+  // the plugs names it once more) is written on: creating it anew would
+  // empty it of the session's letters.
+  std::uint64_t device = 0, inode = 0;
+  if (length > 0 && IsOpen(ro.targetFile) && !IsStream(ro.targetFile) &&
+      FileIdentity(ro.targetName, device, inode) && device == ro.targetFile.device &&
+      inode == ro.targetFile.inode) {
+    ro.singleTarget = true;
+    return;
+  }
+  closeOpenTarget();
+  // A new target (or none) starts its groups afresh.
+  ro.groups.Restart();
   if (length > 0) {
     if (Batch() && context_.checkTarget != nullptr) context_.checkTarget(ro.targetName);
     CreateFile(ro.targetFile, ro.targetName);
@@ -295,7 +336,7 @@ void OptionPass::NormaliseMessageKey(OptionReader& in, CanonicalText& out) {
     ro.explicitKey = true;
     form = KeyForm::kGiven;
   }
-  if (keyFormCount_ < kMaxOptionChars) keyForms_[keyFormCount_++] = form;
+  keyForms_.push_back(form);
 }
 
 // The applying pass fills the settings value with what the options name and
@@ -312,7 +353,7 @@ void OptionPass::Apply(const CanonicalText& canonical) {
   settings_.uhrPosition = mc.uhrPosition;
   std::memcpy(settings_.uhrPairs, mc.uhrPairs, sizeof mc.uhrPairs);
   settings_.uhrPairs[sizeof mc.uhrPairs] = '\0';
-  OptionReader r{canonical.text, canonical.length};
+  OptionReader r{canonical.text.data(), canonical.text.size()};
   while (!r.AtEnd()) {
     const OptionLetter* row = FindOptionLetter(r.Take());
     if (row != nullptr && row->apply != nullptr && Acts(*row)) (this->*row->apply)(r);
@@ -469,10 +510,10 @@ void OptionPass::ApplyMessageKey(OptionReader& in) {
   RunOptions& ro = run();
   // An "A" that the normalising pass did not read as an option (a letter
   // the plugboard pairs left over) follows what the earlier ones set.
-  const KeyForm form = keyFormNext_ < keyFormCount_ ? keyForms_[keyFormNext_++]
-                       : ro.sameLetterKeys          ? KeyForm::kSameLetters
-                       : ro.explicitKey             ? KeyForm::kGiven
-                                                    : KeyForm::kChosen;
+  const KeyForm form = keyFormNext_ < keyForms_.size() ? keyForms_[keyFormNext_++]
+                       : ro.sameLetterKeys             ? KeyForm::kSameLetters
+                       : ro.explicitKey                ? KeyForm::kGiven
+                                                       : KeyForm::kChosen;
   if (form == KeyForm::kSameLetters) {
     ro.targetCount = 26;
     ro.toTarget = true;
@@ -488,7 +529,6 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource so
   OptionPass pass{context, source, context.textCut};
   context.textCut = false;
   FirstPassText first;
-  static_assert(sizeof first.upper == kTextSize);
   pass.RunFirstPass(text != nullptr ? text : "", first);
   CanonicalText canonical;
   pass.Normalise(first, canonical);

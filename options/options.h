@@ -10,6 +10,7 @@
 #include "runtime/file.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tromlex {
 
@@ -52,7 +53,7 @@ struct OptionContext {
   WindowHandle plugboardWindow = kNoWindow;
   // Batch mode: called with a target name before the file is created, to
   // stop the run when creating it would empty one of its sources.
-  void (*checkTarget)(const char* name) = nullptr;
+  std::function<void(const char* name)> checkTarget = nullptr;
   // The next text given to ApplyOptions lost characters at its end (the
   // command line's option words did not fit): a Z name reaching that end is
   // refused rather than cut. ApplyOptions clears it.

@@ -421,7 +421,9 @@ void Console::ReadLine(char* buffer, std::size_t size) {
 }
 
 void Console::Delay(unsigned ms) {
-  Present();
+  // What is shown for no time at all is not shown: with no delay a key
+  // costs one refresh (at the next key read), not two.
+  if (ms > 0) Present();
   backend_.Delay(ms);
 }
 

@@ -3,16 +3,12 @@
 #include "runtime/messages.h"
 #include "runtime/services.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <string>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,15 +16,15 @@
 
 namespace tromlex {
 
-namespace {
-
-constexpr unsigned char kCtrlZ = 26;
-
-[[noreturn]] void Fail(Msg operation, const char* name, int error) {
+void FailOperation(Msg operation, const char* name, int error) {
   ReportAndEnd(1, operation,
                {MessageArgument::Name(name), MessageArgument::Plain(std::strerror(error)),
                 MessageArgument::Number(error)});
 }
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
 
 // A stop signal that arrived while a call waited ends the run at once: no
 // waiting call is restarted after one.
@@ -44,7 +40,7 @@ void StopIfSignalled() {
   file.fd = -1;
   file.bufferFill = 0;
   file.bufferPos = 0;
-  Fail(operation, file.name, error);
+  FailOperation(operation, file.name, error);
 }
 
 void Start(TextFile& file, const char* name, bool writing) {
@@ -77,10 +73,10 @@ void OpenAs(TextFile& file, const char* name, int flags, bool writing, Msg opera
             int fallbackFlags = 0) {
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
-  if (name == nullptr) Fail(operation, "", EINVAL);
+  if (name == nullptr) FailOperation(operation, "", EINVAL);
   int fd = OpenRetrying(name, flags);
   if (fd < 0 && errno == EACCES && fallbackFlags != 0) fd = OpenRetrying(name, fallbackFlags);
-  if (fd < 0) Fail(operation, name, errno);
+  if (fd < 0) FailOperation(operation, name, errno);
   file.fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
@@ -111,6 +107,10 @@ void Flush(TextFile& file) {
     if (n < 0) {
       const int error = errno;
       if (error == EINTR && PendingStopSignal() == 0) continue;
+      // A descriptor left non-blocking by whoever passed it on is waited
+      // for: it takes every byte in its time.
+      if ((error == EAGAIN || error == EWOULDBLOCK) && !waitsNoMore && WaitUntilWritable(file.fd))
+        continue;
       if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
         if (!file.stream) continue;  // a regular file keeps every letter
         StopWaitingOn(file);
@@ -165,6 +165,17 @@ int Peek(TextFile& file) {
 
 }  // namespace
 
+bool WaitUntilWritable(int fd) {
+  for (;;) {
+    if (PendingStopSignal() != 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    // Short waits, so that a stop signal that comes meanwhile is seen.
+    const int ready = ::poll(&out, 1, 100);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the write tells what is wrong
+  }
+}
+
 bool FileExists(const char* name) {
   struct stat st {};
   return name != nullptr && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
@@ -193,8 +204,25 @@ void OpenRead(TextFile& file, const char* name) {
   ReportAndEnd(1, Msg::kFileLocked, {MessageArgument::Name(file.name)});
 }
 
+bool IsStandardOutputName(const char* name) {
+  if (name == nullptr) return false;
+  for (const char* own : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+    if (std::strcmp(name, own) == 0) return true;
+  return false;
+}
+
 void CreateFile(TextFile& file, const char* name) {
   constexpr Msg kOperation = Msg::kFileErrorCreate;
+  if (IsStandardOutputName(name)) {
+    // Standard output itself, through its own open file: what the run
+    // writes there and the target's letters follow one another as they
+    // would through a pipe, whatever standard output is.
+    OpenStandardOutput(file);
+    std::snprintf(file.name, sizeof file.name, "%s", name);
+    file.lineFeedOnly = false;
+    file.stream = true;
+    return;
+  }
   struct stat st {};
   if (name != nullptr && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     // A FIFO or a device: written as a stream. Read-write would make this
@@ -236,7 +264,7 @@ void OpenStandard(TextFile& file, int standardFd, bool writing, const char* name
   if (IsOpen(file)) CloseFile(file);
   Start(file, name, writing);
   const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) Fail(operation, name, errno);
+  if (fd < 0) FailOperation(operation, name, errno);
   file.fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailFile(file, operation, errno);
@@ -299,7 +327,7 @@ void CloseFile(TextFile& file) {
   file.fd = -1;
   // After close, the descriptor is gone whatever it returns (also on EINTR),
   // so it is never retried; any error there may mean lost data.
-  if (::close(fd) != 0) Fail(Msg::kFileErrorClose, file.name, errno);
+  if (::close(fd) != 0) FailOperation(Msg::kFileErrorClose, file.name, errno);
   file.bufferFill = 0;
   file.bufferPos = 0;
 }
@@ -386,6 +414,10 @@ void CommitWrite(TextFile& file, std::size_t count) {
   file.bufferFill += count < room ? count : room;
 }
 
+void FlushFile(TextFile& file) {
+  if (IsOpen(file) && file.writing) Flush(file);
+}
+
 void WriteText(TextFile& file, const char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) WriteChar(file, *text);
@@ -436,225 +468,6 @@ int ReadByteAt(TextFile& file, std::int64_t position) {
     if (n == 0) return kEndOfFile;
     if (errno != EINTR) FailFile(file, Msg::kFileErrorRead, errno);
   }
-}
-
-// ---- directory search ----
-
-namespace {
-
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
-// Glob matching with backtracking to the last "*" only, so it stays linear
-// in practice whatever the pattern holds.
-bool Glob(const unsigned char* p, std::size_t pn, const unsigned char* s, std::size_t sn) {
-  std::size_t pi = 0, si = 0, starP = SIZE_MAX, starS = 0;
-  while (si < sn) {
-    if (pi < pn && (p[pi] == '?' || Upper(p[pi]) == Upper(s[si]))) {
-      ++pi;
-      ++si;
-    } else if (pi < pn && p[pi] == '*') {
-      starP = pi++;
-      starS = si;
-    } else if (starP != SIZE_MAX) {
-      pi = starP + 1;
-      si = ++starS;
-    } else {
-      return false;
-    }
-  }
-  while (pi < pn && p[pi] == '*') ++pi;
-  return pi == pn;
-}
-
-struct Found {
-  std::string name;
-  std::uint16_t date, time;
-  std::uint64_t device, inode;
-  std::int64_t modifiedSeconds;
-  long modifiedNanoseconds;
-};
-
-struct Search {
-  std::string directory;  // as typed, with its trailing "/", or empty
-  std::vector<Found> found;
-  std::size_t next = 0;
-};
-
-Search search;
-
-}  // namespace
-
-void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm t{};
-  localtime_r(&when, &t);
-  int year = t.tm_year + 1900;
-  // The format holds 1980 to 2107; stamps outside are pinned to its ends.
-  if (year < 1980) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-    return;
-  }
-  if (year > 2107) {
-    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-  time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) |
-                                    (std::min(t.tm_sec, 59) / 2));
-}
-
-namespace {
-
-bool FillEntry(DirEntry& entry) {
-  if (search.next >= search.found.size()) return false;
-  const Found& f = search.found[search.next++];
-  std::snprintf(entry.name, sizeof entry.name, "%s", f.name.c_str());
-  std::snprintf(entry.path, sizeof entry.path, "%s%s", search.directory.c_str(), f.name.c_str());
-  entry.date = f.date;
-  entry.time = f.time;
-  entry.device = f.device;
-  entry.inode = f.inode;
-  entry.modifiedSeconds = f.modifiedSeconds;
-  entry.modifiedNanoseconds = f.modifiedNanoseconds;
-  return true;
-}
-
-Found MakeFound(const char* name, const struct stat& st) {
-  Found f{name,
-          0,
-          0,
-          static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<long>(st.st_mtim.tv_nsec)};
-  DosStamp(st.st_mtime, f.date, f.time);
-  return f;
-}
-
-// Whether a name has no extension: no "." after its first character.
-bool HasNoExtension(const unsigned char* s, std::size_t sn) {
-  return sn == 0 || std::memchr(s + 1, '.', sn - 1) == nullptr;
-}
-
-}  // namespace
-
-bool MatchesWildcard(const char* pattern, const char* name) {
-  if (pattern == nullptr || name == nullptr) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(pattern);
-  const auto* s = reinterpret_cast<const unsigned char*>(name);
-  const std::size_t pn = std::strlen(pattern), sn = std::strlen(name);
-  if (Glob(p, pn, s, sn)) return true;
-  // "NAME.*" also takes NAME itself, which has no extension at all.
-  if (pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && std::strchr(name, '.') == nullptr &&
-      Glob(p, pn - 2, s, sn))
-    return true;
-  // "NAME." stands for NAME with an empty extension, so "*." takes the names
-  // without one.
-  return pn >= 1 && p[pn - 1] == '.' && HasNoExtension(s, sn) && Glob(p, pn - 1, s, sn);
-}
-
-namespace {
-
-// The listing behind ReadFirstEntry. A directory that cannot be opened is a
-// failed search, or, when mayBeClosed, simply holds no match.
-bool ListMatches(const char* pattern, DirEntry& entry, bool mayBeClosed) {
-  search = Search{};
-  if (pattern == nullptr) return false;
-  const char* slash = std::strrchr(pattern, '/');
-  const char* namePattern = slash != nullptr ? slash + 1 : pattern;
-  search.directory.assign(pattern, static_cast<std::size_t>(namePattern - pattern));
-  const std::string directory = search.directory.empty() ? "." : search.directory;
-
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    if (mayBeClosed) return false;
-    Fail(Msg::kFileErrorSearch, directory.c_str(), errno);
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      const int error = errno;
-      if (error == 0) break;
-      ::closedir(dir);
-      Fail(Msg::kFileErrorSearch, directory.c_str(), error);
-    }
-    if (d->d_name[0] == '.' || !MatchesWildcard(namePattern, d->d_name)) continue;
-    struct stat st {};
-    const std::string full = directory + "/" + d->d_name;
-    // An entry that cannot be examined (a dangling link, a link through a
-    // file, into an unreadable directory or to a name too long) is no
-    // ordinary file, whatever the reason: only the listing failing is fatal.
-    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    search.found.push_back(MakeFound(d->d_name, st));
-  }
-  ::closedir(dir);
-  // std::string compares as unsigned char: byte by byte, as promised.
-  std::sort(search.found.begin(), search.found.end(),
-            [](const Found& a, const Found& b) { return a.name < b.name; });
-  // Every path is checked before the first is handed out, so a run never
-  // stops halfway through its files because of a long name.
-  for (const Found& f : search.found) {
-    const std::string path = search.directory + f.name;
-    if (path.size() >= kTextSize) {
-      RefusePath(Msg::kPathTooLong, path.c_str());
-    }
-  }
-  return FillEntry(entry);
-}
-
-}  // namespace
-
-bool ReadFirstEntry(const char* pattern, DirEntry& entry) {
-  return ListMatches(pattern, entry, false);
-}
-
-bool ReadNextEntry(DirEntry& entry) { return FillEntry(entry); }
-
-bool FindNamedFile(const char* name, DirEntry& entry) {
-  if (name == nullptr || name[0] == '\0') return false;
-  const char* slash = std::strrchr(name, '/');
-  const char* base = slash != nullptr ? slash + 1 : name;
-  if (base[0] == '.' || base[0] == '\0') return false;  // hidden, or a directory
-  struct stat st {};
-  const bool there = ::stat(name, &st) == 0;
-  if (there && S_ISREG(st.st_mode)) {
-    search = Search{};
-    search.directory.assign(name, static_cast<std::size_t>(base - name));
-    search.found.push_back(MakeFound(base, st));
-    return FillEntry(entry);
-  }
-  // A directory on the way that may not be searched hides the name from
-  // every lookup: that is a failed search, not a missing file.
-  if (!there && errno == EACCES) Fail(Msg::kFileErrorSearch, name, EACCES);
-  // Another spelling of the name: the directory is listed only now, and
-  // where it may not be listed the name is simply not there.
-  return ListMatches(name, entry, true);
-}
-
-bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode) {
-  struct stat st {};
-  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  device = static_cast<std::uint64_t>(st.st_dev);
-  inode = static_cast<std::uint64_t>(st.st_ino);
-  return true;
-}
-
-Moment MomentNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return Moment{static_cast<std::int64_t>(now.tv_sec), static_cast<long>(now.tv_nsec)};
-}
-
-bool ModifiedBefore(const DirEntry& entry, Moment moment) {
-  return entry.modifiedSeconds < moment.seconds || (entry.modifiedSeconds == moment.seconds &&
-                                                    entry.modifiedNanoseconds < moment.nanoseconds);
-}
-
-void FileStampNow(std::uint16_t& date, std::uint16_t& time) {
-  DosStamp(std::time(nullptr), date, time);
 }
 
 }  // namespace tromlex

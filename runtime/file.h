@@ -1,10 +1,12 @@
-// Buffered sequential files and the directory search.
+// Buffered sequential files.
 //
 // Every failure here is fatal: the layer writes one line on stderr (program
 // name, the operation in German, the file name in quotes, the system's error
 // text and number) and ends the run with exit status 1 through EndProgram.
 // Callers never see an error value and never catch.
 #pragma once
+
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,14 @@ struct TextFile {
   bool lineFeedOnly = false;
 };
 
+// The layer's one fatal report: "<program>: <operation> "<name>": <error
+// text> (errno N)" on stderr, then the end of the run with status 1.
+[[noreturn]] void FailOperation(Msg operation, const char* name, int error);
+
+// Waits until fd takes more output (a descriptor that is non-blocking said
+// it takes nothing now); false when a stop signal came first.
+bool WaitUntilWritable(int fd);
+
 bool FileExists(const char* name);
 void AssignBuffer(TextFile& file);  // a buffer of its own
 void OpenRead(TextFile& file, const char* name);
@@ -48,7 +58,10 @@ void OpenRead(TextFile& file, const char* name);
 // advisory lock: a file another run is writing is refused (status 1) and
 // left as it is. Anything else that exists (a FIFO, a device) is opened for
 // writing only and written as a stream.
+// A name that is standard output itself (/dev/stdout, /dev/fd/1) is written
+// through the program's own standard output, as a stream.
 void CreateFile(TextFile& file, const char* name);
+bool IsStandardOutputName(const char* name);
 void CloseFile(TextFile& file);  // flushes; a failed flush or close is fatal
 // The program's standard input as a source, and its standard output as a
 // target (its line ends a single line feed); the descriptors are the
@@ -93,6 +106,8 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 char* WriteRoom(TextFile& file, std::size_t atLeast, std::size_t& room);
 void CommitWrite(TextFile& file, std::size_t count);
 void WriteText(TextFile& file, const char* text);
+// Writes out what waits in the buffer now (a failure is fatal, as always).
+void FlushFile(TextFile& file);
 void WriteLineEnd(TextFile& file);         // carriage return, line feed
 std::int64_t GetPosition(TextFile& file);  // write or read position
 void SetPosition(TextFile& file, std::int64_t position);
@@ -103,47 +118,5 @@ void TruncateAtPosition(TextFile& file);  // cut a regular file at its position
 // file's name since it was opened. kEndOfFile at or past the end (and for a
 // negative position). A Ctrl-Z is returned as the byte it is.
 int ReadByteAt(TextFile& file, std::int64_t position);
-
-// Directory search with DOS wildcards over ordinary files, in name order.
-struct DirEntry {
-  char name[kTextSize] = {};  // real file name (no directory part)
-  char path[kTextSize] = {};  // directory part of the pattern + name, for opening
-  std::uint16_t date = 0;     // DOS directory date word
-  std::uint16_t time = 0;     // DOS directory time word
-  std::uint64_t device = 0, inode = 0;
-  std::int64_t modifiedSeconds = 0;  // the stamp at full resolution
-  long modifiedNanoseconds = 0;
-};
-
-// A moment of the wall clock at full resolution.
-struct Moment {
-  std::int64_t seconds = 0;
-  long nanoseconds = 0;
-};
-Moment MomentNow();
-// Whether the file was last modified strictly before the moment.
-bool ModifiedBefore(const DirEntry& entry, Moment moment);
-
-// One search at a time: ReadFirstEntry lists, filters and sorts the whole
-// directory, ReadNextEntry hands out the rest. Returns false when nothing
-// (more) matches. A directory that cannot be read is a fatal "Fehler beim
-// Suchen"; an entry that cannot be examined (a link into nowhere, into an
-// unreadable directory, or through a file) is passed over. A path that does
-// not fit its 82-character text is refused with a clear message and exit
-// status 2.
-bool ReadFirstEntry(const char* pattern, DirEntry& entry);
-bool ReadNextEntry(DirEntry& entry);
-// A name without wildcards: looked up by its own name, so a directory that
-// may be searched but not listed still yields it; only when no file has that
-// exact name is the directory listed for one that differs in case alone.
-bool FindNamedFile(const char* name, DirEntry& entry);
-// The identity of the regular file path names now (links followed); false
-// when it names nothing or something else (a device is never emptied).
-bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode);
-void FileStampNow(std::uint16_t& date, std::uint16_t& time);
-// The date and time words of a moment (seconds since 1970) in local time;
-// moments outside 1980-2107 are pinned to the ends of that range.
-void DosStamp(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
-bool MatchesWildcard(const char* pattern, const char* name);  // DOS rules, no case
 
 }  // namespace tromlex

@@ -28,6 +28,12 @@ std::mt19937 randomSource{1};
 
 extern "C" void RecordStopSignal(int signal) { stopSignal.store(signal); }
 
+// How often the program was continued after a stop (SIGCONT): a key wait
+// that sees it change takes its own terminal mode again.
+std::atomic<unsigned> continuedCount{0};
+
+extern "C" void RecordContinue(int) { continuedCount.fetch_add(1); }
+
 }  // namespace
 
 [[noreturn]] void EndProgram(int status) { throw ProgramExit{status}; }
@@ -49,6 +55,8 @@ void WaitForKey(Console& console) {
 
 int PendingStopSignal() { return stopSignal.load(); }
 
+unsigned ContinuedCount() { return continuedCount.load(); }
+
 void SetPendingStopSignal(int signal) { stopSignal.store(signal); }
 
 void InstallStopHandlers() {
@@ -62,6 +70,12 @@ void InstallStopHandlers() {
   // the others, keeping what its targets hold, instead of dying mid-write.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
     sigaction(signal, &action, nullptr);
+  // Continuing after a stop only counts; the process goes on either way.
+  struct sigaction continued {};
+  continued.sa_handler = RecordContinue;
+  sigemptyset(&continued.sa_mask);
+  continued.sa_flags = 0;
+  sigaction(SIGCONT, &continued, nullptr);
   // A file grown past its size limit is a failed write with its message, not
   // a silent end.
   struct sigaction ignore {};

@@ -31,6 +31,10 @@ int PendingStopSignal();
 // ignored, so a file over its size limit fails as a write.
 // The terminal and stream backends call it; calling it again is harmless.
 void InstallStopHandlers();
+// How many times the program was continued (SIGCONT) after a stop, since
+// the handlers were installed: a key wait that sees it change sets up the
+// terminal again.
+unsigned ContinuedCount();
 // For tests: records a stop signal as a handler would, or forgets it (0).
 void SetPendingStopSignal(int signal);
 

@@ -1,6 +1,7 @@
 #include "runtime/stream.h"
 
 #include "runtime/cp437.h"
+#include "runtime/file.h"
 #include "runtime/messages.h"
 #include "runtime/services.h"
 
@@ -91,6 +92,10 @@ void StreamBackend::Flush(bool mayEnd) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    // Standard output left non-blocking by the parent is waited for: it
+    // takes every byte in its time.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(STDOUT_FILENO))
+      continue;
     failed_ = true;
     const int error = n < 0 ? errno : EIO;
     if (error == EPIPE) {
@@ -182,6 +187,36 @@ int StreamBackend::ReadKey() {
   }
 }
 
+namespace {
+
+// The terminal's modes around a key wait: the shell's, given back while the
+// program is stopped, and the wait's own, taken again when it goes on.
+termios shellMode{}, keyWaitMode{};
+
+// Ctrl-Z at the key wait: the terminal goes back to the shell's mode, the
+// program stops as it would without this handler, and when it is continued
+// the wait takes its own mode again. Only async-signal-safe calls.
+extern "C" void StopAtKeyWait(int) {
+  const int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &shellMode);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &standard, &ours);
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  raise(SIGTSTP);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &keyWaitMode);
+  errno = savedErrno;
+}
+
+}  // namespace
+
 int StreamBackend::ReadTerminalKey() {
   UseEnvironmentLocale(decoder_);
   termios saved{};
@@ -193,12 +228,26 @@ int StreamBackend::ReadTerminalKey() {
   raw.c_iflag &= static_cast<tcflag_t>(~IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  shellMode = saved;
+  keyWaitMode = raw;
+  struct sigaction onStop {};
+  onStop.sa_handler = StopAtKeyWait;
+  sigemptyset(&onStop.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGTSTP, &onStop, &before);
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  unsigned continued = ContinuedCount();
   int key = kKeyEndOfInput;
   for (;;) {
     if (PendingStopSignal() != 0) {
       key = kKeyStop;
       break;
+    }
+    // Continued after a stop this wait could not see (SIGSTOP): the shell
+    // may have put its own mode back meanwhile.
+    if (ContinuedCount() != continued) {
+      continued = ContinuedCount();
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
     if (decoder_.NextKey(key)) break;
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -223,6 +272,7 @@ int StreamBackend::ReadTerminalKey() {
     break;
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  sigaction(SIGTSTP, &before, nullptr);
   return key;
 }
 

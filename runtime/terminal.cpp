@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,15 @@ void ReportTerminalRefusal(TerminalRefusal why) {
     case TerminalRefusal::kTermUnset:
       Report(Msg::kTerminalTypeUnset);
       return;
+    case TerminalRefusal::kTooLarge: {
+      winsize size{};
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+      Report(Msg::kTerminalTooLarge,
+             {MessageArgument::Number(size.ws_col), MessageArgument::Number(size.ws_row),
+              MessageArgument::Number(kMaxTerminalColumns),
+              MessageArgument::Number(kMaxTerminalRows)});
+      return;
+    }
     case TerminalRefusal::kTermUnknown:
       Report(Msg::kTerminalTypeUnknown, {MessageArgument::Name(type != nullptr ? type : "")});
       return;
@@ -242,6 +252,12 @@ bool TerminalBackend::Start() {
   }
   refusal_ = CheckTerminalType();
   if (refusal_ != TerminalRefusal::kNone) return false;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      (size.ws_col > kMaxTerminalColumns || size.ws_row > kMaxTerminalRows)) {
+    refusal_ = TerminalRefusal::kTooLarge;
+    return false;
+  }
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   UseProgramLocale(decoder_);
@@ -279,6 +295,11 @@ bool TerminalBackend::Start() {
     start_color();
     colours_ = COLORS >= 16 ? 16 : 8;
   }
+  // The library writes out what it holds at every cursor move of an update
+  // until the screen has once been left and taken back; after that an
+  // update is one write. Nothing is drawn yet, so leaving costs no redraw.
+  endwin();
+  refresh();
   shownValid_ = false;
   CheckSize();
   return true;
@@ -396,6 +417,17 @@ int TerminalBackend::ReadKey() {
   for (;;) {
     int key = 0;
     if (PendingStopSignal() != 0) return kKeyStop;
+    // Continued after a stop: the library handles Ctrl-Z itself, but after
+    // a SIGSTOP the shell's mode may be in force. The machine takes its own
+    // mode again and draws the whole screen anew.
+    if (ContinuedCount() != continued_) {
+      continued_ = ContinuedCount();
+      if (started_ && !tooSmall_) {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+        refresh();
+      }
+    }
     if (decoder_.NextKey(key)) return key;
     if (!started_) return kKeyEndOfInput;
     timeout(decoder_.InSequence() ? kSequenceWaitMs : kSignalPollMs);
@@ -414,7 +446,10 @@ int TerminalBackend::ReadKey() {
         int waiting = 0;
         if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
             (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)) {
-          return kKeyEndOfInput;
+          // A terminal in this mode has no end of input of its own: it has
+          // hung up, and the SIGHUP that says so may still be on its way.
+          if (PendingStopSignal() == 0) SetPendingStopSignal(SIGHUP);
+          return kKeyStop;
         }
       }
       continue;
@@ -440,6 +475,8 @@ int TerminalBackend::ReadKey() {
   }
 }
 
-void TerminalBackend::Delay(unsigned ms) { SleepMilliseconds(ms); }
+void TerminalBackend::Delay(unsigned ms) {
+  if (ms > 0) SleepMilliseconds(ms);
+}
 
 }  // namespace tromlex

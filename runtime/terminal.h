@@ -20,7 +20,13 @@ enum class TerminalRefusal {
   kTermUnset,    // TERM is not set
   kTermUnknown,  // the terminal library knows no such type (TERM empty included)
   kCannotMove,   // the type cannot place the cursor (TERM=dumb)
+  kTooLarge,     // more cells than the terminal library can be given
 };
+
+// The largest terminal the machine runs in: the library keeps several
+// copies of every cell, so a terminal of 65535 x 65535 cells would need
+// gigabytes.
+inline constexpr int kMaxTerminalColumns = 1024, kMaxTerminalRows = 1024;
 
 // TERM looked up in the terminal database: set, known and able to place the
 // cursor (kNone), or why not.
@@ -75,6 +81,7 @@ class TerminalBackend : public Backend {
   bool shownValid_ = false;
   int colours_ = 0;
   TerminalRefusal refusal_ = TerminalRefusal::kNone;
+  unsigned continued_ = 0;  // ContinuedCount() when last seen
   Screen wanted_;
   Screen shown_;
   short pairs_[256] = {};

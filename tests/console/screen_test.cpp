@@ -284,6 +284,23 @@ TEST(InteractiveScreen, EachKeyPressLightsItsLampForTheDelay) {
   }
 }
 
+// Keys pasted at -V0 cost one refresh of the screen each: a lamp lit for no
+// time is not drawn. With a delay the lit lamp is drawn first, then the
+// screen at the next key.
+TEST(InteractiveScreen, KeyCostsOneRefreshWithoutDelay) {
+  struct Case {
+    const char* options;
+    int refreshesPerKey;
+  };
+  for (const Case& c : {Case{"V0", 1}, Case{"V1", 2}}) {
+    SCOPED_TRACE(c.options);
+    MachineRun one(c.options), many(c.options);
+    one.Interact(" A");
+    many.Interact(" " + std::string(101, 'A'));
+    EXPECT_EQ(many.backend.PresentCount() - one.backend.PresentCount(), 100 * c.refreshesPerKey);
+  }
+}
+
 TEST(InteractiveScreen, LampIsLitWhileTheWheelsShowTheNewPosition) {
   MachineRun run;
   run.Interact(" A");  // A at AAA lights B and moves the fast wheel to B

@@ -116,6 +116,15 @@ TEST(TargetFile, StopSignalKeepsEveryLetter) {
   }
 }
 
+// A setting line typed again (to change the plugs, say) that names the open
+// target writes on into it: creating it anew would empty it.
+TEST(TargetFile, SettingLineNamingTheOpenTargetKeepsIt) {
+  MachineRun run("ZAGAIN.TXT");
+  run.Interact(" AA/ZAGAIN.TXT\rAA#j");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FileContents("AGAIN.TXT"), "BDZG");
+}
+
 // Back reads the target through the handle the letters go through, so it
 // neither needs the file's name nor the right to open it again.
 TEST(TargetFile, BackWorksAfterTheTargetWasRenamedAway) {

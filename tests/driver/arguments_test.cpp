@@ -61,8 +61,10 @@ TEST(ScanArguments, OptionWordsSourceNamesAndMode) {
       {{"/ZOUT.TXT", "/home/me/x.txt", "//x"}, "ZOUT.TXT", false, {"/home/me/x.txt", "//x"}},
       {{"-D", "--", "-x.txt", "/UB"}, "D", false, {"-x.txt", "/UB"}},
       {{"-M4\tGABC", "-D"}, "M4 D", true, {}},
-      {{longWord, "-D"}, std::string(81, 'G'), true, {}},
-      {{"-" + std::string(79, 'G'), "-DX"}, std::string(79, 'G') + " D", true, {}},
+      // Option words have no length limit: none is cut.
+      {{longWord, "-D"}, std::string(90, 'G') + " D", true, {}},
+      {{"-" + std::string(79, 'G'), "-DX"}, std::string(79, 'G') + " DX", true, {}},
+      {{"--help", "-Zbrief.txt", "brief.txt"}, "h", false, {}},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -1,12 +1,16 @@
 // The program as a filter of standard input, as tr and sed are: the built
 // program run with bytes on standard input, what it writes checked byte for
 // byte, and the letters compared with the form that reads a file.
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tromlex::testing {
 namespace {
@@ -214,6 +218,63 @@ TEST(Filter, StreamsAndStopsQuietlyWhenTheReaderGoes) {
   const ProgramResult stopped = RunProgram(closed);
   EXPECT_EQ(stopped.status, 141);
   EXPECT_EQ(stopped.err, "");
+}
+
+// Standard output left non-blocking by the parent (some do) and read slowly:
+// every byte arrives, as through an ordinary pipe, for the filter and for
+// the screen output.
+TEST(Filter, NonBlockingStandardOutputGetsEveryByte) {
+  ScratchDir dir;
+  std::string text;
+  while (text.size() < (20u << 20)) text += "Angriff im Morgengrauen\n";
+  dir.Write("big.txt", text);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"filter", {}}, {"screen", {"big.txt"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSpec plain;
+    plain.args = c.args;
+    plain.input = c.args.empty() ? text : "";
+    plain.cwd = dir.path();
+    const ProgramResult expected = RunProgram(plain);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int in = ::open((dir / "big.txt").c_str(), O_RDONLY);
+      if (in < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(99);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      std::vector<char*> argv{const_cast<char*>(ProgramBinary())};
+      for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(98);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0);
+      got.append(buffer, static_cast<std::size_t>(n));
+      ::usleep(200);  // a slow reader: the pipe is full most of the time
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(got.size(), expected.out.size());
+    EXPECT_TRUE(got == expected.out);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/batch.h"
+#include "driver/target_names.h"
 
 #include <cstring>
 #include <string>

@@ -203,17 +203,23 @@ TEST_F(LoadWheelSetTest, FileReplacesTheWholeLibrary) {
 
 // A file without data lines still replaces the library, and still counts as
 // read, so the notice is shown.
-TEST_F(LoadWheelSetTest, FileWithoutDataLinesEmptiesEveryTable) {
+// A file without a single wiring would give a machine that enciphers
+// nothing: it is refused (status 1), whatever else it holds.
+TEST_F(LoadWheelSetTest, FileWithoutAWiringIsRefused) {
   const char* contents[] = {"", "# nur Kommentare\n\n#\"EKMFLGDQVZNTOWYHXUSPAIBRCJ\"\r\n"};
   for (const char* text : contents) {
     SCOPED_TRACE(text);
     std::ofstream(program_ + ".CFG", std::ios::binary | std::ios::trunc) << text;
     WheelSet w = BuiltInWheelSet();
     bool read = false;
-    LoadWheelSet(program_.c_str(), w, read);
-    EXPECT_TRUE(read);
-    const WheelSet empty{};
-    EXPECT_EQ(std::memcmp(&w, &empty, sizeof w), 0);
+    int status = -1;
+    try {
+      LoadWheelSet(program_.c_str(), w, read);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(read);
   }
 }
 

@@ -157,15 +157,16 @@ TEST_F(OptionLanguageTest, CallersTextIsNotChanged) {
   EXPECT_STREQ(text, "m4 ub sab");
 }
 
-TEST_F(OptionLanguageTest, TextEndsAtAControlCharacterOrAfter81Characters) {
+TEST_F(OptionLanguageTest, TextEndsAtAControlCharacterNotAtALength) {
   Apply("UC");
   Apply(std::string("GB\tGC"));
   EXPECT_EQ(Letters(machine().basicSetting, 3), "BAA");
-  // The 82nd character lies past the end of an option string's storage.
+  // An option string has no length limit: the C at place 82 is read.
+  Apply("UB");
   std::string text(80, ' ');
   text += "UC";
   Apply(text);
-  EXPECT_EQ(machine().reflectorChoice, 1) << "the U at place 81 takes its default, the C is cut";
+  EXPECT_EQ(machine().reflectorChoice, 2) << "the U at place 81 takes the C after it";
 }
 
 // Whatever an option string holds, every setting stays inside the tables and

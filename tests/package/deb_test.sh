@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build directory and checks what it
 # holds: the program and its compressed manual page with their permissions,
-# the compiled message catalogues, the dependency on the terminal library,
-# and a program that runs in each language.
+# the licence, the compiled message catalogues, the dependency on the terminal
+# library, and a program that runs in each language.
 set -euo pipefail
 build=$1
 if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
@@ -19,6 +19,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex$' <<<"$listing" || fail "no executable /usr/bin/tromlex"
 grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex\.1\.gz$' <<<"$listing" ||
   fail "no compressed manual page"
+grep -Eq '^-rw-r--r-- root/root .* \./usr/share/doc/tromlex/copyright$' <<<"$listing" ||
+  fail "no copyright file"
 for language in de en; do
   grep -Eq "^-rw-r--r-- root/root .* \./usr/share/locale/$language/LC_MESSAGES/tromlex\.mo\$" <<<"$listing" ||
     fail "no compiled catalogue for $language"
@@ -27,6 +29,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6' <<<"$depends" || fail "no dependency on the ncurses runtime: $depends"
 dpkg-deb -x "$deb" "$out/root"
 gzip -t "$out/root/usr/share/man/man1/tromlex.1.gz" || fail "the manual page is no gzip file"
+grep -q 'MIT licence' "$out/root/usr/share/doc/tromlex/copyright" || fail "the copyright file names no licence"
 version=$(LANGUAGE=de "$out/root/usr/bin/tromlex" --version)
 grep -q '^Tromlex .* Rotor-Chiffriermaschine' <<<"$version" || fail "the packaged program does not run: $version"
 version=$(LANGUAGE=en "$out/root/usr/bin/tromlex" --version)

@@ -1,6 +1,7 @@
 // The real program under faults around it and bad input: each case gives its
 // clear message and its exit status, and nothing already written is lost.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tromlex::testing {
@@ -217,6 +220,47 @@ TEST(FaultsOfTheProgram, FileNamesNeverSteerTheTerminal) {
 
 // A configuration file of binary garbage beside a copy of the program: the
 // run goes through, says it read the file, and every lamp is a letter.
+// A terminal of 65535 x 65535 cells is more than the terminal library can be
+// given: the machine is refused with the size as the reason (status 2), not
+// with a terminal type said to be unknown.
+TEST(FaultsOfTheProgram, HugeTerminalIsRefusedByItsSize) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  const winsize huge{65535, 65535, 0, 0};
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &huge), 0);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    const int terminal = ::open(slave.c_str(), O_RDWR);
+    if (terminal < 0) ::_exit(98);
+    ::dup2(terminal, STDIN_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    ::setenv("TERM", "xterm", 1);
+    ::execl(ProgramBinary(), ProgramBinary(), "-V0", static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  ::close(errors[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(errors[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(Contains(said, "65535 \xC3\x97 65535")) << said;
+  EXPECT_FALSE(Contains(said, "unbekannt")) << said;
+}
+
 TEST(FaultsOfTheProgram, ConfigurationOfBinaryGarbage) {
   ScratchDir dir;
   const std::string copy = dir / "tromlex";

@@ -32,6 +32,7 @@ bool IsOneOf(const std::string& at, const std::vector<std::string>& places) {
 
 const std::vector<std::string> kWriteWait = {"pipe_write"};
 const std::vector<std::string> kOpenWait = {"wait_for_partner", "fifo_open"};
+const std::vector<std::string> kTerminalReadWait = {"wait_woken", "n_tty_read"};
 
 // Text enough to fill any pipe many times over.
 std::string BigText() {
@@ -58,6 +59,7 @@ struct Case {
   std::function<void(const ScratchDir&, const ProgramResult&)> check;
   int signal = 0;                   // sent once the program waits at one of:
   std::vector<std::string> waitIn;  // kernel wait places
+  bool stdinTerminal = false;       // standard input a terminal nobody types on
 };
 
 // The ciphertext of a whole source, from a run of its own.
@@ -405,12 +407,13 @@ TEST(BatchSafety, NoRunLosesAFile) {
        0,
        "",
        {"part1.EMA", "part2.EMA", "part3.EMA"}},
-      {"a further match modified after the run began is not taken",
+      {"a further match modified after the run began is not taken, and said so",
        {{"p1.txt", kShort}, {"p2.txt", kShort}},
        "touch -d '+1 hour' p2.txt",
        "exec $T -Z 'p*.txt'",
        0,
-       "",
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
        {"p1.EMA"}},
       // The stamp rule to the nanosecond: a match stamped in the second the
       // run starts in, before or after the start. The run starts early in a
@@ -427,7 +430,8 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "",
        kEarlyInASecond + "touch -d @$(date +%s).999999999 p2.txt; exec $T -Z 'p*.txt'",
        0,
-       "",
+       "Hinweis: \"p2.txt\" wird \xC3\xBC"
+       "bergangen: nach dem Start des Laufs ge\xC3\xA4ndert",
        {"p1.EMA"}},
       {"'*.' takes the names without an extension",
        {{"c", kShort}, {"d.txt", kShort}},
@@ -498,12 +502,184 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec 9>&-; exec $T -ZOUT.EMA s.txt",
        1,
        "gerade von einem anderen Lauf"},
-      {"an option word that lost the source pattern",
+      // Descriptors and streams.
+      {"standard output is the common target",
+       {{"a.txt", kShort}},
+       "",
+       "exec $T -ZALL.EMA '*.txt' >ALL.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei",
+       {"ALL.EMA"},
+       [](const ScratchDir& d, const ProgramResult&) { EXPECT_EQ(d.Read("ALL.EMA"), ""); }},
+      {"standard output is the target beside the source",
+       {{"c.txt", kShort}, {"c.EMA", "ALT\n"}},
+       "",
+       "exec $T -Z c.txt >>c.EMA",
+       2,
+       "Standardausgabe ist eine Zieldatei"},
+      {"the target named /dev/stdout, into a file and through a pipe",
+       {{"x.txt", kShort}},
+       "",
+       "$T -Z/dev/stdout x.txt >out && $T -Z/dev/stdout x.txt | cat >piped && cmp out piped",
+       0,
+       "",
+       {"out", "piped"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_TRUE(Contains(d.Read("out"), "Bearbeite x.txt"));
+         EXPECT_TRUE(Contains(d.Read("out"), shortCipher));
+       }},
+      // Stops and starts.
+      {"stopped while the configuration is read",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/stdin exec $T -Zold.ema x.txt",
+       130,
+       "",
+       {},
+       nullptr,
+       SIGINT,
+       kTerminalReadWait,
+       true},
+      {"a configuration that never ends",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}},
+       "",
+       "TROMLEX_CONFIG=/dev/zero exec $T -Zold.ema x.txt",
+       1,
+       "l\xC3\xA4nger als 65536 Bytes"},
+      // Traps a user walks into.
+      {"a configuration without a wiring",
+       {{"x.txt", kShort}, {"old.ema", "KOSTBAR\n"}, {"leer.cfg", "# leer\n"}},
+       "",
+       "TROMLEX_CONFIG=leer.cfg exec $T -Zold.ema x.txt",
+       1,
+       "\"leer.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung"},
+      {"--help with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --help -Zbrief.txt brief.txt >/dev/null",
+       0,
+       ""},
+      {"--version with a Z option",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T --version -Zbrief.txt >/dev/null",
+       0,
+       ""},
+      {"-version with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -version -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--version\""},
+      {"-quiet with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -quiet -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--quiet\""},
+      {"-print-config with one dash",
+       {{"brief.txt", kShort}},
+       "",
+       "exec $T -print-config -Zbrief.txt brief.txt",
+       2,
+       "gemeint ist wohl \"--print-config\""},
+      {"a hidden file named in full",
+       {{".notiz.txt", kShort}},
+       "",
+       "exec $T -Z .notiz.txt",
+       0,
+       "",
+       {".notiz.EMA"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read(".notiz.EMA"), shortCipher);
+       }},
+      {"a Z name with a longer extension",
+       {{"b.txt", kShort}},
+       "",
+       "exec $T -Zsecret.data b.txt >/dev/null",
+       0,
+       "\"secret.dat\" (drei Zeichen nach dem Punkt); \"a\" wird als Optionen gelesen",
+       {"secret.dat"}},
+      // A target that exists: replaced by default, refused with --no-clobber
+      // before anything is written, kept as NAME~ with --backup.
+      {"deciphering beside the original replaces it by default",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT"}},
+      {"--no-clobber refuses a target beside the source that exists",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --no-clobber -Z BRIEF.EMA",
+       1,
+       "Die Zieldatei gibt es schon (--no-clobber): \"BRIEF.TXT\""},
+      {"--no-clobber refuses a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber -ZOUT.EMA s.txt",
+       1,
+       "(--no-clobber): \"OUT.EMA\""},
+      {"--no-clobber refuses a numbered target that exists",
+       {{"x.txt", kShort}, {"x.002", "ZWEI\n"}},
+       "",
+       "exec $T --no-clobber -Z3 x.txt",
+       1,
+       "(--no-clobber): \"x.002\""},
+      {"--backup keeps the target that exists as NAME~",
+       {{"BRIEF.TXT", "Original\n"}},
+       "$T -ZBRIEF.EMA BRIEF.TXT >/dev/null",
+       "exec $T --backup -Z BRIEF.EMA >/dev/null",
+       0,
+       "",
+       {"BRIEF.TXT", "BRIEF.TXT~"},
+       [](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("BRIEF.TXT~"), "Original\n");
+         EXPECT_EQ(d.Read("BRIEF.TXT"), "ORIGINAL\r\n");
+       }},
+      {"--backup keeps a common target that exists",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --backup -ZOUT.EMA s.txt >/dev/null",
+       0,
+       "",
+       {"OUT.EMA", "OUT.EMA~"},
+       [&](const ScratchDir& d, const ProgramResult&) {
+         EXPECT_EQ(d.Read("OUT.EMA~"), "ALT\n");
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
+       }},
+      {"--no-clobber and --backup together",
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
+       "",
+       "exec $T --no-clobber --backup -ZOUT.EMA s.txt",
+       2,
+       "schlie\xC3\x9F"
+       "en einander aus"},
+      // Option words have no length limit (the 81-character cut, which took
+      // the words after it, is gone): the -h after a long word acts.
+      {"an option word of 85 characters is read whole",
        {},
        "",
        "exec $T -" + std::string(85, 'X') + " -h",
-       1,
-       ""},
+       0,
+       "",
+       {},
+       [](const ScratchDir&, const ProgramResult& r) {
+         EXPECT_TRUE(Contains(r.out, "Reflektor")) << r.out;
+       }},
+      // Over 81 characters of option words: the same settings in another
+      // order give the same ciphertext (a cut would take other settings).
+      {"a long M4 setting with UKW-D and the Uhr is read whole",
+       {{"s.txt", kShort}},
+       "",
+       "$T -M4 -UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -WC456 -RABCD -GWXYZ -A1QWER -D "
+       "-S27ATBLDFGJHMNWOPQYRZVX -ZONE.EMA s.txt >/dev/null && "
+       "$T -S27ATBLDFGJHMNWOPQYRZVX -D -A1QWER -GWXYZ -RABCD -WC456 "
+       "-UDBOAKCTDVEPFNGLHMIJQWRYSXUZ -M4 -ZTWO.EMA s.txt >/dev/null && cmp ONE.EMA TWO.EMA",
+       0,
+       "",
+       {"ONE.EMA", "TWO.EMA"}},
   };
 
   for (const Case& c : cases) {
@@ -531,6 +707,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
     // pipes (20 s): one still going after 5 s waits for something that will
     // not come.
     request.timeoutSeconds = 5;
+    request.stdinTerminal = c.stdinTerminal;
     if (c.signal != 0) {
       // Both waits are bounded and say what went wrong: a run that waits
       // elsewhere, or does not end on the signal, fails at once.

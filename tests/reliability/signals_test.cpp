@@ -1,6 +1,7 @@
 // Stop signals: the interactive machine in a real terminal (tmux) keeps every
 // letter typed into its target and gives the terminal back; a batch run keeps
 // what it has enciphered. Both end with 128 + the signal number.
+#include <cstdio>
 #include <string>
 
 #include "tests/support/program_run.h"
@@ -46,6 +47,113 @@ TEST(StopSignals, InteractiveKeepsEveryLetterAndRestoresTheTerminal) {
     const std::string target = dir.Read("OUT.EMA");
     EXPECT_EQ(target.size(), 13u) << target;
     for (char ch : target) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << target;
+  }
+}
+
+// Each letter reaches the target as it is typed: a SIGKILL, which no
+// program can act on, loses none of them; a terminal that hangs up ends the
+// machine with 128 + SIGHUP, every letter kept (the shell ignores the hangup
+// and only writes down the status).
+TEST(StopSignals, LettersAreInTheTargetAsTheyAreTyped) {
+  for (const char* end : {"kill", "hangup"}) {
+    SCOPED_TRACE(end);
+    ScratchDir dir;
+    TmuxPane pane;
+    ASSERT_TRUE(
+        pane.Start("trap '' HUP; " + std::string(ProgramBinary()) + " -V0 -ZOUT.EMA; echo $? >rc",
+                   dir.path()));
+    ASSERT_TRUE(Shows(pane, {"T R O M L E X"}, 15));
+    pane.Keys(" ");
+    ASSERT_TRUE(Shows(pane, {"Quit"}, 15));
+    pane.Keys("WETTERBERICHT");
+    ASSERT_TRUE(Shows(pane, {"B E R I C H T"}, 15));
+    const int pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    if (std::string(end) == "kill") {
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    } else {
+      pane.Close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !dir.Read("rc").empty(); }, 15));
+    EXPECT_EQ(dir.Read("rc"), std::string(end) == "kill" ? "137\n" : "129\n");
+    const std::string target = dir.Read("OUT.EMA");
+    EXPECT_EQ(target.size(), 13u) << target;
+    for (char ch : target) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << target;
+  }
+}
+
+// The built program whose arguments hold text, or 0.
+int PidOf(const std::string& text) {
+  const std::string pattern = "^" + std::string(ProgramBinary()) + " .*" + text;
+  std::FILE* out = ::popen(("pgrep -n -f -- '" + pattern + "'").c_str(), "r");
+  if (out == nullptr) return 0;
+  int pid = 0;
+  if (std::fscanf(out, "%d", &pid) != 1) pid = 0;
+  ::pclose(out);
+  return pid;
+}
+
+// Stopped in a shell with job control (Ctrl-Z, or a SIGSTOP it cannot see)
+// and continued with fg, in the machine and at the debug key wait: while it
+// is stopped the terminal is the shell's (keys need Enter and are echoed),
+// and after fg the program takes its own mode again, so every key acts at
+// once and the machine's whole screen is drawn.
+TEST(StopSignals, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  struct Case {
+    const char* what;
+    bool debug, ctrlZ;
+  };
+  const Case cases[] = {{"Ctrl-Z in the machine", false, true},
+                        {"SIGSTOP in the machine", false, false},
+                        {"Ctrl-Z at the debug key wait", true, true},
+                        {"SIGSTOP at the debug key wait", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("s.txt", "Angriff\n");
+    TmuxPane pane;
+    ASSERT_TRUE(pane.Start("exec bash --norc --noprofile -i", dir.path()));
+    const std::string unique = c.debug ? dir / "s.txt" : dir / "OUT.EMA";
+    pane.Keys(std::string(ProgramBinary()) + (c.debug ? " -D " : " -V0 -Z") + unique);
+    pane.Enter();
+    if (c.debug) {
+      ASSERT_TRUE(Shows(pane, {"Taste..."}, 15));
+      pane.Keys("x");
+      ASSERT_TRUE(Shows(pane, {" N [AAC]"}, 15));
+    } else {
+      ASSERT_TRUE(Shows(pane, {"T R O M L E X"}, 15));
+      pane.Keys(" ");
+      ASSERT_TRUE(Shows(pane, {"Quit"}, 15));
+      pane.Keys("AB");
+      ASSERT_TRUE(Shows(pane, {"- A B "}, 15));
+    }
+    if (c.ctrlZ) {
+      pane.Bytes("1a");
+    } else {
+      const int pid = PidOf(unique);
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    }
+    ASSERT_TRUE(Shows(pane, {"[1]+"}, 15));  // the shell tells the job stopped
+    if (c.ctrlZ) {
+      pane.Keys("stty -a >modes");
+      pane.Enter();
+      ASSERT_TRUE(WaitUntil([&] { return !dir.Read("modes").empty(); }, 15));
+      const std::string modes = " " + dir.Read("modes");
+      EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+      EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    }
+    pane.Keys("fg");
+    pane.Enter();
+    if (c.debug) {
+      ASSERT_TRUE(Shows(pane, {c.ctrlZ ? "fg" : "Taste..."}, 15));
+      pane.Keys("y");
+      EXPECT_TRUE(Shows(pane, {" G [AAD]"}, 15));
+    } else {
+      ASSERT_TRUE(Shows(pane, {"1:Status", "- A B "}, 15));
+      pane.Keys("CD");
+      EXPECT_TRUE(Shows(pane, {"A B C D", "1:Status", "T R O M L E X"}, 15));
+    }
   }
 }
 

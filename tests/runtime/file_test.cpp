@@ -1,6 +1,8 @@
 #include "runtime/file.h"
 
+#include "runtime/directory.h"
 #include "runtime/services.h"
+#include "runtime/wildcard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -412,9 +414,11 @@ TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
   utimes(Path("b.txt").c_str(), stamp);
 
   std::vector<std::string> names, paths;
+  DirSearch search;
   DirEntry entry;
   const std::string pattern = dir + "/*.txt";
-  for (bool more = ReadFirstEntry(pattern.c_str(), entry); more; more = ReadNextEntry(entry)) {
+  for (bool more = ReadFirstEntry(search, pattern.c_str(), entry); more;
+       more = ReadNextEntry(search, entry)) {
     names.push_back(entry.name);
     paths.push_back(entry.path);
     if (names.back() == "b.txt") {
@@ -425,8 +429,8 @@ TEST_F(FileTest, DirectorySearchTakesOrdinaryFilesInByteOrder) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "\xc3\xa4.txt"}));
   EXPECT_EQ(paths.front(), dir + "/A.TXT");
-  EXPECT_FALSE(ReadNextEntry(entry));
-  EXPECT_FALSE(ReadFirstEntry((dir + "/*.none").c_str(), entry));
+  EXPECT_FALSE(ReadNextEntry(search, entry));
+  EXPECT_FALSE(ReadFirstEntry(search, (dir + "/*.none").c_str(), entry));
 }
 
 TEST_F(FileTest, SearchWithoutDirectoryLooksInTheCurrentOne) {
@@ -434,12 +438,35 @@ TEST_F(FileTest, SearchWithoutDirectoryLooksInTheCurrentOne) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
+  DirSearch search;
   DirEntry entry;
-  const bool found = ReadFirstEntry("ONLY.EMA", entry);
+  const bool found = ReadFirstEntry(search, "ONLY.EMA", entry);
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_TRUE(found);
   EXPECT_STREQ(entry.name, "only.ema");
   EXPECT_STREQ(entry.path, "only.ema");
+}
+
+// Each search keeps its own place: a second search, run for every match of
+// a first (as a run looks up each source's target), leaves the first where
+// it was.
+TEST_F(FileTest, SecondSearchRunsInsideAFirst) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "x.ema", "y.ema"}) Put(name, "x");
+  std::string walked;
+  DirSearch outer, inner;
+  DirEntry entry, other;
+  for (bool more = ReadFirstEntry(outer, (dir + "/*.txt").c_str(), entry); more;
+       more = ReadNextEntry(outer, entry)) {
+    walked += entry.name;
+    walked += "[";
+    for (bool found = ReadFirstEntry(inner, (dir + "/*.ema").c_str(), other); found;
+         found = ReadNextEntry(inner, other))
+      walked += other.name;
+    ASSERT_TRUE(FindNamedFile(inner, (dir + "/Y.EMA").c_str(), other));
+    walked += other.name;
+    walked += "]";
+  }
+  EXPECT_EQ(walked, "a.txt[x.emay.emay.ema]b.txt[x.emay.emay.ema]c.txt[x.emay.emay.ema]");
 }
 
 // The fatal paths end the run: they run in a child (which, in the
@@ -487,8 +514,9 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
               }),
               ::testing::ExitedWithCode(1), "Fehler beim .+ffnen .*absent.txt\": No such file");
   EXPECT_EXIT(RunToEnd([&] {
+                DirSearch search;
                 DirEntry entry;
-                ReadFirstEntry((dir + "/nodir/*.TXT").c_str(), entry);
+                ReadFirstEntry(search, (dir + "/nodir/*.TXT").c_str(), entry);
               }),
               ::testing::ExitedWithCode(1),
               "Fehler beim Suchen \".*/nodir/\": No such file or directory");
@@ -508,8 +536,9 @@ TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
   const std::string name(70, 'n');
   Put(name + ".txt", "x");
   EXPECT_EXIT(RunToEnd([&] {
+                DirSearch search;
                 DirEntry entry;
-                ReadFirstEntry((dir + "/*.txt").c_str(), entry);
+                ReadFirstEntry(search, (dir + "/*.txt").c_str(), entry);
               }),
               ::testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
 }

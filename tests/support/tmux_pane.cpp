@@ -92,6 +92,8 @@ void TmuxPane::Resize(int columns, int rows) const {
               std::to_string(rows));
 }
 
+void TmuxPane::Close() const { ShellOutput(Tmux() + " kill-pane -t " + kTarget + " 2>/dev/null"); }
+
 std::string TmuxPane::Capture(bool escapes) const {
   return ShellOutput(Tmux() + " capture-pane -p -t " + kTarget + (escapes ? " -e" : "") +
                      " 2>/dev/null");

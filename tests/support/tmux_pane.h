@@ -31,6 +31,9 @@ class TmuxPane {
   void Bytes(const std::string& hex) const;
   void Enter() const;
   void Resize(int columns, int rows) const;
+  // Closes the pane's terminal, as closing a terminal window does: the
+  // programs in it see it hang up.
+  void Close() const;
   // The pane's rows; with escapes, the colour codes as the terminal got them.
   std::string Capture(bool escapes = false) const;
   // Captures until the pane holds every one of wanted or the seconds pass;
