@@ -11,6 +11,7 @@
 #include "runtime/services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -458,6 +459,14 @@ int RunBatch(Session& session, Console& console, const CommandLine& line, Source
   // ("tromlex < x >> x", which would read its own ciphertext back, was
   // refused with the sources: standard output is then one of them.)
   run.filter = !options.toTarget && sources.names.size() == 1 && sources.readsStandardInput;
+  // The text itself would go to a standard output the run was started
+  // without: refused before anything is read or written.
+  if (!options.toTarget && StandardOutputClosedAtStart()) {
+    Report(Msg::kFileErrorWrite,
+           {MessageArgument::Name(Text(Msg::kStandardOutput)),
+            MessageArgument::Plain(std::strerror(EBADF)), MessageArgument::Number(EBADF)});
+    EndProgram(1);
+  }
   if (run.filter) {
     OpenStandardOutput(options.targetFile);
     options.toTarget = options.singleTarget = true;

@@ -96,10 +96,15 @@ void RunExitHook() {
   if (exitHook != nullptr) exitHook();
 }
 
+namespace {
+bool outputClosedAtStart = false;
+}  // namespace
+
 void HoldClosedStandardDescriptors() {
-  const int modes[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  const int modes[3] = {O_WRONLY, O_WRONLY, O_WRONLY};
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosedAtStart = true;
     const int held = ::open("/dev/null", modes[fd]);
     if (held >= 0 && held != fd) {
       ::dup2(held, fd);
@@ -114,6 +119,8 @@ void SetProgramName(const char* argv0) {
   const char* base = slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0;
   std::snprintf(programName, sizeof programName, "%s", base);
 }
+
+bool StandardOutputClosedAtStart() { return outputClosedAtStart; }
 
 const char* ProgramName() { return programName; }
 

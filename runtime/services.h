@@ -48,10 +48,15 @@ void RunExitHook();
 // A standard descriptor the program was started without (`<&-`, `>&-`)
 // would be the number the first file opened gets: the header or a message
 // would then be written into a target, and a target read as standard input.
-// Each closed one is held by /dev/null, opened so that using it fails as
-// using a closed one does (standard input write-only, the outputs
-// read-only). Called first thing in main.
+// Each closed one is held by /dev/null: standard input opened write-only,
+// so that reading it fails as reading a closed one does; the outputs opened
+// for writing, so that the screen lines and messages nobody can read go
+// nowhere while the targets get their whole text. Called first thing in
+// main.
 void HoldClosedStandardDescriptors();
+// Whether standard output was closed when the program started: a run whose
+// text would go there (the screen output, the filter) is then refused.
+bool StandardOutputClosedAtStart();
 
 // The name messages on stderr start with (the last part of argument 0).
 void SetProgramName(const char* argv0);

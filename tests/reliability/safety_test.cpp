@@ -457,15 +457,29 @@ TEST(BatchSafety, NoRunLosesAFile) {
       // number a target gets: nothing meant for the screen or for standard
       // error lands in a target, and no target is read as standard input.
       {"standard output closed",
-       {{"s.txt", kShort}},
+       {{"s.txt", kShort}, {"OUT.EMA", "ALT\n"}},
        "",
        "exec $T -ZOUT.EMA s.txt >&-",
-       1,
-       "Fehler beim Schreiben \"Standardausgabe\"",
+       0,
+       "",
        {"OUT.EMA"},
        [&](const ScratchDir& d, const ProgramResult&) {
-         EXPECT_TRUE(IsPrefixOf(d.Read("OUT.EMA"), shortCipher)) << d.Read("OUT.EMA");
+         EXPECT_EQ(d.Read("OUT.EMA"), shortCipher);
        }},
+      {"standard output closed, the text meant for it",
+       {{"s.txt", kShort}},
+       "",
+       "exec $T s.txt >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {}},
+      {"standard output closed, the filter",
+       {},
+       "",
+       "echo abc | $T >&-",
+       1,
+       "Fehler beim Schreiben \"Standardausgabe\"",
+       {}},
       {"standard error closed",
        {{"s.txt", kShort}},
        "",
