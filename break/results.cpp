@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tromlex::breaking {
@@ -188,21 +189,43 @@ std::string ResultsText(const Results& results) {
 }
 
 bool WriteResults(const std::string& path, const Results& results, std::string& error) {
+  // Written whole to a name beside the file, flushed to the disk, then
+  // renamed over it (and the rename flushed with the directory): a reader,
+  // or a run after a crash, finds the old file or the new one.
   const std::string temporary = path + ".partial";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << ResultsText(results);
-    file.flush();
-    if (!file) {
-      error = "cannot write " + temporary + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
+  const std::string text = ResultsText(results);
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool whole = written == text.size() && fsync(fd) == 0;
+  const int saved = errno;
+  if (close(fd) != 0 || !whole) {
+    error = "cannot write " + temporary + ": " + std::strerror(whole ? errno : saved);
+    std::remove(temporary.c_str());
+    return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
   }
   return true;
 }
