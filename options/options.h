@@ -71,7 +71,7 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text,
                        OptionSource source = OptionSource::kCommandLine);
 
 // The usage text, in the form of the current mode: for models D, M3 and M4
-// the specified text; a further machine lists its own options.
+// the fixed text; a further machine lists its own options.
 void ShowUsage(Console& console, bool interactive);
 // The POSIX additions (standard input, --, the long options), after the
 // usage text of --help.
