@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace tromlex {
 
@@ -528,8 +529,12 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource so
   // Only this text was cut; the defaults a model option applies were not.
   OptionPass pass{context, source, context.textCut};
   context.textCut = false;
+  // Only this text's model counts, not one its model defaults pass through.
+  const std::function<void()> modelChosen = std::move(context.modelChosen);
+  context.modelChosen = nullptr;
   FirstPassText first;
   pass.RunFirstPass(text != nullptr ? text : "", first);
+  if (modelChosen != nullptr) modelChosen();
   CanonicalText canonical;
   pass.Normalise(first, canonical);
   pass.Apply(canonical);

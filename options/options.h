@@ -58,6 +58,10 @@ struct OptionContext {
   // command line's option words did not fit): a Z name reaching that end is
   // refused rather than cut. ApplyOptions clears it.
   bool textCut = false;
+  // Called once the first pass of the next text given to ApplyOptions has
+  // chosen its model, before any option of it acts (before a Z creates its
+  // file). ApplyOptions clears it.
+  std::function<void()> modelChosen = nullptr;
   // H came from --help: the POSIX additions follow the usage text.
   bool longHelp = false;
 };

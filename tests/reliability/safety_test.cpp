@@ -567,6 +567,17 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "TROMLEX_CONFIG=leer.cfg exec $T -Zold.ema x.txt",
        1,
        "\"leer.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung"},
+      {"a configuration with wirings for model D's wheels alone, M3 chosen",
+       {{"x.txt", kShort},
+        {"old.ema", "KOSTBAR\n"},
+        // Lines 1-8 (the M3's wheels) blank, 9 and 10 wired.
+        {"d.cfg",
+         "\"\n\"\n\"\n\"\n\"\n\"\n\"\n\"\n"
+         "\"LEYJVCNIXWPBQMDRTAKZGFUHOS\n\"FSOKANUERHMBTIYCWLQPZXVGJD\n"}},
+       "",
+       "TROMLEX_CONFIG=d.cfg exec $T -M3 -Zold.ema x.txt",
+       1,
+       "\"d.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung f\xC3\xBCr M3"},
       {"--help with a Z option",
        {{"brief.txt", kShort}},
        "",
