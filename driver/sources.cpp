@@ -129,7 +129,7 @@ std::size_t FindSource(const char* name, MatchList& into, SpellingCache* cache) 
     into.Add("", 0, "-", id, 0, 0);
     return 1;
   }
-  if (IsTypedName(name)) return FindNamed(name, into, cache) ? 1 : 0;
+  if (IsTypedName(name)) return FindNamed(name, into, cache, true) ? 1 : 0;
   return ListMatches(name, into);
 }
 
@@ -145,7 +145,7 @@ void ListSources(SourceList& sources, const CommandLine& line) {
   const char* implied = line.standardInputImplied ? "-" : nullptr;
   for (const char* name = implied != nullptr ? implied : NextSourceName(line, cursor);
        name != nullptr; name = implied != nullptr ? nullptr : NextSourceName(line, cursor)) {
-    SourceName source{name, matches.Size(), 0};
+    SourceName source{name, static_cast<std::uint32_t>(matches.Size()), 0};
     // The first match is taken whatever its stamp; the further ones only
     // when they were there before the run began.
     if (FindSource(name, matches, &spellings) > 1)
@@ -154,7 +154,7 @@ void ListSources(SourceList& sources, const CommandLine& line) {
         NoticeChangedSinceStart(matches.Path(k));
         return true;
       });
-    source.count = matches.Size() - source.first;
+    source.count = static_cast<std::uint32_t>(matches.Size() - source.first);
     sources.names.push_back(source);
   }
   sources.byId.resize(matches.Size());
