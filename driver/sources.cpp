@@ -94,7 +94,7 @@ void CheckTargetsBesideSources(const SourceList& sources, bool noClobber) {
   for (std::size_t k = 0; k < sources.byId.size(); ++k) {
     if (passedOver.count(sources.matches.Id(k)) != 0) continue;
     const char* path = sources.matches.Path(k);
-    char target[kTextSize];
+    char target[kNameSize];
     const std::size_t pathDirLength = DirectoryLength(path);
     if (!DeriveTargetName(path, pathDirLength, target))
       RefuseLongTarget(path, ExtensionStart(path, pathDirLength), ".EMA");
@@ -174,11 +174,8 @@ bool IsSource(const SourceList& sources, FileId id) {
 void Refuse(Msg message, MessageArguments arguments) { ReportAndEnd(2, message, arguments); }
 
 void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char* extension) {
-  char name[kTextSize + 8] = {};
-  std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
-  std::memcpy(name, stemSource, length);
-  std::memcpy(name + length, extension, std::strlen(extension));
-  RefusePath(Msg::kTargetNameTooLong, name);
+  const std::string name = std::string(stemSource, stemLength) + extension;
+  RefuseName(Msg::kTargetNameTooLong, name.c_str());
 }
 
 void RefuseIfSource(const SourceList& sources, const char* target, const char* from) {
@@ -210,7 +207,7 @@ void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource
     if (source.count == 0) continue;
     const char* name = source.name;
     const std::size_t dirLength = DirectoryLength(name);
-    char target[kTextSize];
+    char target[kNameSize];
     std::size_t digitPlace = 0;
     if (!NumberedBaseName(name, dirLength, target, digitPlace))
       RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");

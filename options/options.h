@@ -20,7 +20,7 @@ struct RunOptions {
   bool toTarget = false;
   bool singleTarget = false;
   std::uint16_t targetCount = 0;
-  char targetName[kTextSize] = {};
+  char targetName[kNameSize] = {};
   TextFile targetFile;            // written through its own buffer
   std::uint16_t autoKeyMode = 0;  // 0 none; 1, 2 the two message-key procedures
   bool sameLetterKeys = false;

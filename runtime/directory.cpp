@@ -143,7 +143,19 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
     // An entry that cannot be examined (a dangling link, a link through a
     // file, into an unreadable directory or to a name too long) is no
     // ordinary file, whatever the reason: only the listing failing is fatal.
-    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A match whose own path is longer than the system takes is refused,
+    // never passed over in silence.
+    if (::stat(full.c_str(), &st) != 0) {
+      if (errno == ENAMETOOLONG) {
+        const std::string path = std::string(pattern, typedLength) + d->d_name;
+        if (!NameFits(path.c_str())) {
+          ::closedir(dir);
+          RefuseName(Msg::kPathTooLong, path.c_str());
+        }
+      }
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     AddFound(into, pattern, typedLength, d->d_name, st);
   }
   ::closedir(dir);
@@ -151,7 +163,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
   // Every path is checked before the first is handed out, so a run never
   // stops halfway through its files because of a long name.
   for (std::size_t k = first; k < into.Size(); ++k)
-    if (std::strlen(into.Path(k)) >= kTextSize) RefusePath(Msg::kPathTooLong, into.Path(k));
+    if (!NameFits(into.Path(k))) RefuseName(Msg::kPathTooLong, into.Path(k));
   return into.Size() - first;
 }
 
@@ -221,7 +233,7 @@ bool FindSpelling(const char* name, const char* base, MatchList& into, SpellingC
     const std::string path = directory + candidate;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (path.size() >= kTextSize) RefusePath(Msg::kPathTooLong, path.c_str());
+    if (!NameFits(path.c_str())) RefuseName(Msg::kPathTooLong, path.c_str());
     AddFound(into, name, directory.size(), candidate.c_str(), st);
     return true;
   }

@@ -16,8 +16,8 @@ namespace tromlex {
 
 // One match, as handed out to the caller.
 struct DirEntry {
-  char name[kTextSize] = {};  // real file name (no directory part)
-  char path[kTextSize] = {};  // directory part of the pattern + name, for opening
+  char name[kNameSize] = {};  // real file name (no directory part)
+  char path[kNameSize] = {};  // directory part of the pattern + name, for opening
   std::uint16_t date = 0;     // DOS directory date word
   std::uint16_t time = 0;     // DOS directory time word
   std::uint64_t device = 0, inode = 0;

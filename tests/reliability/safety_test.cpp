@@ -94,7 +94,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
   const std::string bigCipher = EncipheredAlone(kBig);
   ASSERT_FALSE(shortCipher.empty());
   ASSERT_GT(bigCipher.size(), 65536u);
-  const std::string longName(200, 'n');
+  const std::string longName(256, 'n');  // a name part longer than the system takes
 
   const std::vector<Case> cases = {
       // Targets that are sources: refused before anything is written.
@@ -504,7 +504,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec $T s.txt >/dev/full",
        1,
        "No space left on device (errno 28)"},
-      {"a Z name longer than the option string",
+      {"a Z name longer than the system takes",
        {{"s.txt", kShort}},
        "",
        "exec $T -Z" + longName + " s.txt",
