@@ -141,6 +141,7 @@ void ListSources(SourceList& sources, const CommandLine& line) {
   // names typed in another spelling.
   SpellingCache spellings;
   sources.names.reserve(line.standardInputImplied ? 1 : static_cast<std::size_t>(line.sourceCount));
+  matches.ReserveLasting(static_cast<std::size_t>(line.sourceCount));
   int cursor = 1;
   const char* implied = line.standardInputImplied ? "-" : nullptr;
   for (const char* name = implied != nullptr ? implied : NextSourceName(line, cursor);

@@ -65,6 +65,9 @@ class MatchList {
   // A match whose path is not copied: it must outlive the list (a name of
   // the command line, which lives as long as the program).
   void AddLasting(const char* path, FileId id, std::int64_t seconds, long nanoseconds);
+  // Room for count lasting paths at once, so that the list of them is never
+  // copied into a larger one while it grows.
+  void ReserveLasting(std::size_t count) { lasting_.reserve(count); }
   // Sorts the matches from first on by name (byte by byte).
   void SortFrom(std::size_t first);
   // Drops the matches from first on for which drop(k) holds, keeping the
