@@ -24,12 +24,15 @@ tromlex_require_packages() {
   fi
 }
 
-# What building the program needs: gettext compiles the message catalogues.
-TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev gettext)
+# What building the programs needs: gettext compiles the message catalogues;
+# the fortune collections are the running text tromlex-break's n-gram tables
+# are counted from.
+TROMLEX_BUILD_PACKAGES=(g++ cmake make libncurses-dev gettext fortunes-de fortunes)
 # What the tests need on top: GoogleTest, Google Benchmark, tmux (and pgrep)
 # for the real-terminal tests, the locale sources to build a Latin-1 locale
 # for the keyboard test, clang with libFuzzer for the fuzz targets,
 # clang-format for the format check, groff to check the manual page (dpkg-deb,
-# for the package test, comes with dpkg itself).
+# for the package test, comes with dpkg itself), Open MPI for tromlex-break's
+# MPI run and its test (the build leaves the MPI run out without it).
 TROMLEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev tmux procps locales clang
-  libclang-rt-14-dev clang-format groff-base)
+  libclang-rt-14-dev clang-format groff-base libopenmpi-dev openmpi-bin)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build directory and checks what it
-# holds: the program and its compressed manual page with their permissions,
-# the licence, the compiled message catalogues, the dependency on the terminal
-# library, and a program that runs in each language.
+# holds: the programs and their compressed manual pages with their
+# permissions, the licence, the compiled message catalogues, the dependency on
+# the terminal library, and programs that run (tromlex in each language).
 set -euo pipefail
 build=$1
 if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
@@ -19,6 +19,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex$' <<<"$listing" || fail "no executable /usr/bin/tromlex"
 grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex\.1\.gz$' <<<"$listing" ||
   fail "no compressed manual page"
+grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tromlex-break$' <<<"$listing" ||
+  fail "no executable /usr/bin/tromlex-break"
+grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tromlex-break\.1\.gz$' <<<"$listing" ||
+  fail "no compressed manual page of tromlex-break"
 grep -Eq '^-rw-r--r-- root/root .* \./usr/share/doc/tromlex/copyright$' <<<"$listing" ||
   fail "no copyright file"
 for language in de en; do
@@ -36,4 +40,6 @@ version=$(LANGUAGE=en "$out/root/usr/bin/tromlex" --version)
 grep -q '^Tromlex .* Rotor cipher machine' <<<"$version" || fail "the packaged program speaks no English: $version"
 msgunfmt -o "$out/en.po" "$out/root/usr/share/locale/en/LC_MESSAGES/tromlex.mo"
 grep -q 'msgstr "Unknown language' "$out/en.po" || fail "the English catalogue does not hold the English texts"
+"$out/root/usr/bin/tromlex-break" --version | grep -q '^tromlex-break ' ||
+  fail "the packaged tromlex-break does not run"
 echo "ok: $deb"

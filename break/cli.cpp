@@ -1,0 +1,918 @@
+#include "break/cli.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "break/results.h"
+
+#ifdef TROMLEX_HAVE_MPI
+#include <mpi.h>
+#endif
+#include <unistd.h>
+
+namespace tromlex::breaking {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tromlex-break [OPTION]... [FILE]\n"
+    "Recovers the key of a message from its ciphertext (FILE, or standard input).\n"
+    "Every character other than a letter is ignored.\n"
+    "\n"
+    "  --machine=I|M3|M4     the machine (I: wheels I-V, reflector B; M3: wheels I-VIII,\n"
+    "                        reflectors B and C; M4: also beta, gamma, thin B and C)\n"
+    "  --wheels=DIGITS       the wheels that may be used\n"
+    "  --order=DIGITS        the wheel order, left to right (M4: B or C first)\n"
+    "  --reflectors=LETTERS  the reflectors that may be used\n"
+    "  --rings=LETTERS       the ring settings, left to right (M4: four letters)\n"
+    "  --positions=LETTERS   the wheel positions at the start of the message\n"
+    "  --plugs=AB,CD,...     cables known to be plugged\n"
+    "  --crib=TEXT           known plaintext\n"
+    "  --at=N                the ciphertext letter under the crib's first letter\n"
+    "  --at=FIRST-LAST       the crib stands somewhere in these places\n"
+    "  --language=de|en      the language of the plaintext (default de)\n"
+    "  --ngrams=FILE         n-gram counts of one's own, lines \"ABC 123\"\n"
+    "  --top=K               print the K best candidates with their scores\n"
+    "  --threads=N           worker threads (default: every core)\n"
+    "  --seconds=N           a time budget\n"
+    "  --seed=N              seed of the random restarts (a run is repeatable)\n"
+    "  --quiet               no progress bar\n"
+    "  --shard=I/N           search only the I-th of N parts of the space\n"
+    "  --results=FILE        keep what was searched and found in FILE (checkpoints,\n"
+    "                        and a rerun of the same search goes on from it)\n"
+    "  --merge FILE...       the output of one run over the results files' union\n"
+    "  --mpi                 under mpirun: each rank searches a shard, rank 0 prints\n"
+    "  --help, --version\n"
+    "\n"
+    "Output: the key as tromlex options, then the plaintext.\n"
+    "Exit status: 0 a key that reads as the language, 1 none within the budget\n"
+    "(the best candidate still printed), 2 bad input or options.\n";
+
+SearchControl* gControl = nullptr;
+
+extern "C" void OnSignal(int) {
+  if (gControl != nullptr) gControl->stop = true;
+}
+
+bool ParseNumber(const std::string& text, long long low, long long high, long long& value) {
+  if (text.empty() || text.size() > 18) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+bool Letters(const std::string& text, std::string& out) {
+  out.clear();
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return false;
+    out += c;
+  }
+  return true;
+}
+
+// Every wheel order of three different wheels of the set.
+std::vector<std::vector<int>> AllOrders(const std::vector<int>& wheels) {
+  std::vector<std::vector<int>> orders;
+  for (int l : wheels)
+    for (int m : wheels)
+      for (int r : wheels)
+        if (l != m && m != r && l != r) orders.push_back({l, m, r});
+  return orders;
+}
+
+int WheelIndex(const MachineKind& m, int digit) {
+  for (std::size_t i = 0; i < m.wheels.size(); ++i)
+    if (m.wheels[i].number == digit) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+std::string EncodeOptions(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) {
+    if (!out.empty()) out += ' ';
+    for (unsigned char c : arg) {
+      if (c > 0x20 && c < 0x7F && c != '%') {
+        out += static_cast<char>(c);
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> DecodeOptions(const std::string& text) {
+  std::vector<std::string> args;
+  std::string word;
+  auto hexValue = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      if (!word.empty()) args.push_back(word);
+      word.clear();
+    } else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
+      word += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      word += text[i];
+    }
+  }
+  return args;
+}
+
+std::vector<std::uint8_t> CipherLetters(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') out.push_back(static_cast<std::uint8_t>(c - 'a'));
+    if (c >= 'A' && c <= 'Z') out.push_back(static_cast<std::uint8_t>(c - 'A'));
+  }
+  return out;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
+                    std::string& error) {
+  std::string machine = "I", wheels, order, reflectors, rings, positions, plugs, crib;
+  long long at = 0, atLast = 0;
+  bool inputGiven = false, endOfOptions = false;
+  static const char* const kValued[] = {
+      "machine",  "wheels", "order", "reflectors", "rings",   "positions", "plugs", "crib",   "at",
+      "language", "ngrams", "top",   "threads",    "seconds", "seed",      "shard", "results"};
+  // Options of how a run goes rather than of what it searches.
+  static const char* const kRunOnly[] = {"threads", "seconds", "quiet", "shard",
+                                         "results", "mpi",     "merge"};
+  std::vector<std::string> spaceArgs;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (endOfOptions || arg == "-" || arg.rfind("--", 0) != 0) {
+      if (options.merge) {
+        options.mergeFiles.push_back(arg);
+        continue;
+      }
+      if (inputGiven) {
+        error = "only one ciphertext file may be named";
+        return false;
+      }
+      options.input = arg;
+      inputGiven = true;
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    std::string name = arg.substr(2), value;
+    bool hasValue = false;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      hasValue = true;
+    }
+    const bool valued =
+        std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+    if (valued && !hasValue) {
+      if (i + 1 >= args.size()) {
+        error = "option --" + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      hasValue = true;
+    }
+    if (!valued && hasValue) {
+      error = "option --" + name + " takes no value";
+      return false;
+    }
+    if (std::find(std::begin(kRunOnly), std::end(kRunOnly), name) == std::end(kRunOnly))
+      spaceArgs.push_back("--" + name + (hasValue ? "=" + value : ""));
+    long long n = 0;
+    if (name == "help") {
+      options.help = true;
+    } else if (name == "version") {
+      options.version = true;
+    } else if (name == "quiet") {
+      options.quiet = true;
+    } else if (name == "merge") {
+      options.merge = true;
+      if (inputGiven) {
+        options.mergeFiles.push_back(options.input);
+        options.input.clear();
+        inputGiven = false;
+      }
+    } else if (name == "mpi") {
+      options.mpi = true;
+    } else if (name == "results") {
+      if (value.empty()) {
+        error = "--results needs a file name";
+        return false;
+      }
+      options.resultsFile = value;
+    } else if (name == "shard") {
+      const std::size_t slash = value.find('/');
+      long long index = 0, count = 0;
+      if (slash == std::string::npos || !ParseNumber(value.substr(0, slash), 1, 100000000, index) ||
+          !ParseNumber(value.substr(slash + 1), 1, 100000000, count) || index > count) {
+        error = "--shard needs I/N with I from 1 to N, as 3/16: " + value;
+        return false;
+      }
+      options.search.shardIndex = static_cast<int>(index - 1);
+      options.search.shardCount = static_cast<int>(count);
+      options.shard = std::to_string(index) + "/" + std::to_string(count);
+    } else if (name == "machine") {
+      machine = value;
+    } else if (name == "wheels") {
+      wheels = value;
+    } else if (name == "order") {
+      order = value;
+    } else if (name == "reflectors") {
+      reflectors = value;
+    } else if (name == "rings") {
+      rings = value;
+    } else if (name == "positions") {
+      positions = value;
+    } else if (name == "plugs") {
+      plugs = value;
+    } else if (name == "crib") {
+      crib = value;
+    } else if (name == "at") {
+      const std::size_t dash = value.find('-');
+      const std::string first = value.substr(0, dash);
+      if (!ParseNumber(first, 1, 1000000000, at) ||
+          (dash != std::string::npos &&
+           (!ParseNumber(value.substr(dash + 1), 1, 1000000000, atLast) || atLast < at))) {
+        error = "--at needs a letter number from 1, or a range as 1-50: " + value;
+        return false;
+      }
+    } else if (name == "language") {
+      options.language = value;
+    } else if (name == "ngrams") {
+      options.ngramFile = value;
+    } else if (name == "top") {
+      if (!ParseNumber(value, 1, 1000, n)) {
+        error = "--top needs a number from 1 to 1000: " + value;
+        return false;
+      }
+      options.search.top = static_cast<int>(n);
+      options.topGiven = true;
+    } else if (name == "threads") {
+      if (!ParseNumber(value, 1, 1024, n)) {
+        error = "--threads needs a number from 1 to 1024: " + value;
+        return false;
+      }
+      options.search.threads = static_cast<int>(n);
+    } else if (name == "seconds") {
+      if (!ParseNumber(value, 1, 100000000, n)) {
+        error = "--seconds needs a whole number of seconds from 1: " + value;
+        return false;
+      }
+      options.seconds = static_cast<double>(n);
+    } else if (name == "seed") {
+      if (!ParseNumber(value, 0, 999999999999999999LL, n)) {
+        error = "--seed needs a number: " + value;
+        return false;
+      }
+      options.search.seed = static_cast<std::uint64_t>(n);
+    } else {
+      error = "unknown option --" + name + " (see --help)";
+      return false;
+    }
+  }
+  if (options.help || options.version) return true;
+  std::sort(spaceArgs.begin(), spaceArgs.end());
+  options.spaceOptions = EncodeOptions(spaceArgs);
+  if (options.mpi && options.search.shardCount > 1) {
+    error = "--mpi makes each rank a shard of its own: no --shard with it";
+    return false;
+  }
+  if (options.merge) {
+    if (options.mergeFiles.empty()) {
+      error = "--merge needs the results files to merge";
+      return false;
+    }
+    if (spaceArgs.size() > 0 || !options.resultsFile.empty() || options.mpi) {
+      error = "--merge takes results files only: their own options choose the space";
+      return false;
+    }
+    return true;
+  }
+
+  SearchSpace& space = options.space;
+  if (machine == "I") {
+    space.kind = Kind::kEnigmaI;
+  } else if (machine == "M3") {
+    space.kind = Kind::kM3;
+  } else if (machine == "M4") {
+    space.kind = Kind::kM4;
+  } else {
+    error = "--machine is I, M3 or M4: " + machine;
+    return false;
+  }
+  const MachineKind& m = KindOf(space.kind);
+  const bool m4 = space.kind == Kind::kM4;
+  // Wheels.
+  std::vector<int> wheelSet;
+  if (wheels.empty()) {
+    for (std::size_t i = 0; i < m.wheels.size(); ++i) wheelSet.push_back(static_cast<int>(i));
+  } else {
+    for (char c : wheels) {
+      const int w = c >= '1' && c <= '9' ? WheelIndex(m, c - '0') : -1;
+      if (w < 0) {
+        error = std::string("--wheels: no wheel ") + c + " in this machine";
+        return false;
+      }
+      if (std::find(wheelSet.begin(), wheelSet.end(), w) == wheelSet.end()) wheelSet.push_back(w);
+    }
+  }
+  space.greeks.clear();
+  if (m4) space.greeks = {0, 1};
+  if (!order.empty()) {
+    std::string digits = order;
+    if (m4) {
+      const char g = static_cast<char>(std::toupper(static_cast<unsigned char>(order[0])));
+      if (order.size() != 4 || (g != 'B' && g != 'C')) {
+        error = "--order for the M4 is B or C and three wheel digits, as B241: " + order;
+        return false;
+      }
+      space.greeks = {g == 'B' ? 0 : 1};
+      digits = order.substr(1);
+    }
+    std::vector<int> o;
+    for (char c : digits) {
+      const int w = c >= '1' && c <= '9' ? WheelIndex(m, c - '0') : -1;
+      if (w < 0 || std::find(o.begin(), o.end(), w) != o.end()) {
+        error = "--order needs three different wheels of the machine: " + order;
+        return false;
+      }
+      o.push_back(w);
+    }
+    if (o.size() != 3) {
+      error = "--order needs three different wheels of the machine: " + order;
+      return false;
+    }
+    space.orders = {o};
+  } else {
+    space.orders = AllOrders(wheelSet);
+    if (space.orders.empty()) {
+      error = "--wheels needs at least three wheels";
+      return false;
+    }
+  }
+  // Reflectors.
+  space.reflectors.clear();
+  if (reflectors.empty()) {
+    if (space.kind == Kind::kEnigmaI) {
+      for (std::size_t r = 0; r < m.reflectors.size(); ++r)
+        if (m.reflectors[r].letter == 'B') space.reflectors.push_back(static_cast<int>(r));
+    } else {
+      for (std::size_t r = 0; r < m.reflectors.size(); ++r)
+        space.reflectors.push_back(static_cast<int>(r));
+    }
+  } else {
+    for (char c : reflectors) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      int found = -1;
+      for (std::size_t r = 0; r < m.reflectors.size(); ++r)
+        if (m.reflectors[r].letter == c) found = static_cast<int>(r);
+      if (found < 0) {
+        error = std::string("--reflectors: no reflector ") + c + " in this machine";
+        return false;
+      }
+      if (std::find(space.reflectors.begin(), space.reflectors.end(), found) ==
+          space.reflectors.end())
+        space.reflectors.push_back(found);
+    }
+  }
+  // Rings and positions: left to right; the M4's greek wheel first.
+  auto slots = [&](const std::string& text, const char* option, int(&out)[4]) {
+    if (text.empty()) return true;
+    std::string letters;
+    const std::size_t want = m4 ? 4 : 3;
+    if (!Letters(text, letters) || letters.size() != want) {
+      error =
+          std::string("--") + option + " needs " + (m4 ? "four" : "three") + " letters: " + text;
+      return false;
+    }
+    const std::size_t first = m4 ? 1 : 0;
+    for (int i = 0; i < 3; ++i) out[i] = letters[first + i] - 'A';
+    if (m4) out[3] = letters[0] - 'A';
+    return true;
+  };
+  if (!slots(rings, "rings", space.ring) || !slots(positions, "positions", space.position))
+    return false;
+  // Plugs.
+  ClearPlugs(space.plug);
+  if (!plugs.empty()) {
+    std::string letters;
+    std::string compact;
+    for (char c : plugs)
+      if (c != ',' && c != ' ') compact += c;
+    if (!Letters(compact, letters) || letters.size() % 2 != 0) {
+      error = "--plugs needs pairs of letters, as AB,CD: " + plugs;
+      return false;
+    }
+    for (std::size_t k = 0; k < letters.size(); k += 2) {
+      const int a = letters[k] - 'A', b = letters[k + 1] - 'A';
+      if (a == b || ((space.fixedPlugs >> a) & 1u) || ((space.fixedPlugs >> b) & 1u)) {
+        error = "--plugs: letter " + std::string(1, letters[a == b ? k : k + 1]) +
+                " is cabled twice or to itself";
+        return false;
+      }
+      space.plug[a] = static_cast<std::uint8_t>(b);
+      space.plug[b] = static_cast<std::uint8_t>(a);
+      space.fixedPlugs |= (1u << a) | (1u << b);
+    }
+  }
+  // The crib.
+  if (!crib.empty()) {
+    if (!Letters(crib, options.search.crib)) {
+      error = "--crib takes letters only (write a word break as X): " + crib;
+      return false;
+    }
+    if (options.search.crib.size() > 60) {
+      error = "--crib may have at most 60 letters";
+      return false;
+    }
+  }
+  if (at > 0 && crib.empty()) {
+    error = "--at needs --crib";
+    return false;
+  }
+  options.search.cribAt = static_cast<int>(at);
+  options.search.cribAtLast = static_cast<int>(atLast);
+  if (options.language != "de" && options.language != "en") {
+    error = "--language is de or en: " + options.language;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void ShowProgress(const SearchControl& control, double elapsed, bool final) {
+  const double total = static_cast<double>(control.total.load());
+  const double done = static_cast<double>(control.done.load());
+  const double share = total > 0 ? std::min(1.0, done / total) : 0;
+  const int width = 30;
+  const int filled = static_cast<int>(share * width);
+  const double rate = elapsed > 0 ? done / elapsed : 0;
+  const double left = rate > 0 ? (total - done) / rate : 0;
+  char bar[width + 1];
+  for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[width] = '\0';
+  std::fprintf(stderr, "\r[%s] %5.1f%%  %9.0f settings/s  %4d:%02d left ", bar, share * 100, rate,
+               static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+  if (final) std::fprintf(stderr, "\r%*s\r", 80, "");
+  std::fflush(stderr);
+}
+
+// The plaintext as the engine's machine for the key gives it.
+std::string PlainText(const std::vector<std::uint8_t>& cipher, const Key& key) {
+  std::vector<std::uint8_t> letters;
+  if (!EngineDecipher(key, cipher, letters)) letters = Encipher(key, cipher);
+  std::string text;
+  for (std::uint8_t x : letters) text += static_cast<char>('A' + x);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+bool LoadModel(const BreakOptions& options, LanguageModel& own, const LanguageModel*& model,
+               std::string& error) {
+  if (!options.ngramFile.empty()) {
+    NgramCounts counts;
+    if (!ReadNgramFile(options.ngramFile, counts, error)) return false;
+    if (!BuildModel(counts, options.ngramFile, own)) {
+      error = options.ngramFile + ": holds no trigram counts";
+      return false;
+    }
+    model = &own;
+  } else {
+    model = BuiltInModel(options.language);
+  }
+  return true;
+}
+
+// Whether the crib can stand where the options say; a message when not.
+bool CheckCrib(const std::vector<std::uint8_t>& cipher, const SearchOptions& search,
+               std::string& error) {
+  const std::string& crib = search.crib;
+  if (crib.empty()) return true;
+  char text[200];
+  if (crib.size() > cipher.size()) {
+    error = "the crib is longer than the ciphertext";
+    return false;
+  }
+  const std::vector<std::uint8_t> cribLetters = CipherLetters(crib);
+  const std::vector<int> places = CribPlaces(cipher, cribLetters);
+  if (search.cribAtLast > 0) {
+    const int first = search.cribAt, last = search.cribAtLast;
+    if (std::none_of(places.begin(), places.end(),
+                     [&](int p) { return p >= first && p <= last; })) {
+      std::snprintf(text, sizeof text,
+                    "the crib fits nowhere from letter %d to %d: somewhere in every place a "
+                    "letter would meet itself, or it runs past the end",
+                    first, last);
+      error = text;
+      return false;
+    }
+  } else if (search.cribAt > 0) {
+    const std::size_t at = static_cast<std::size_t>(search.cribAt);
+    if (at + crib.size() - 1 > cipher.size()) {
+      std::snprintf(text, sizeof text,
+                    "a crib of %zu letters at %zu runs past the %zu letters of the ciphertext",
+                    crib.size(), at, cipher.size());
+      error = text;
+      return false;
+    }
+    for (std::size_t i = 0; i < crib.size(); ++i)
+      if (cipher[at - 1 + i] == cribLetters[i]) {
+        std::snprintf(text, sizeof text,
+                      "the crib cannot stand at %zu: its letter %c would meet itself at letter %zu",
+                      at, crib[i], at + i);
+        error = text;
+        return false;
+      }
+  } else if (places.empty()) {
+    error = "the crib fits nowhere: somewhere in every place a letter would meet itself";
+    return false;
+  }
+  return true;
+}
+
+// The candidates on standard output; the exit status they earn.
+int PrintCandidates(const std::vector<Candidate>& best, const std::vector<std::uint8_t>& cipher,
+                    const LanguageModel& model, const BreakOptions& options) {
+  const double mark = PassMark(model, static_cast<int>(cipher.size()));
+  for (const Candidate& c : best) {
+    std::printf("%s\n%s\n", KeyOptions(c.key).c_str(), PlainText(cipher, c.key).c_str());
+    if (options.topGiven)
+      std::printf("score %.3f (mean log10 trigram probability; pass mark %.3f)\n", c.mean, mark);
+  }
+  std::fflush(stdout);
+  return best.front().mean >= mark ? 0 : 1;
+}
+
+std::string CipherText(const std::vector<std::uint8_t>& cipher) {
+  std::string text;
+  for (std::uint8_t x : cipher) text += static_cast<char>('A' + x);
+  return text;
+}
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "tromlex-break: %s\n", message.c_str());
+}
+
+// The union of results (named by names in messages), finished as one run
+// over it and printed; names what is missing.
+int MergeResults(const std::vector<Results>& files, const std::vector<std::string>& names,
+                 const BreakOptions& mergeOptions) {
+  std::string error;
+  for (std::size_t i = 1; i < files.size(); ++i)
+    if (files[i].options != files[0].options || files[i].cipher != files[0].cipher ||
+        files[i].units != files[0].units) {
+      Complain(names[i] + " holds a search of other options or another ciphertext than " +
+               names[0]);
+      return 2;
+    }
+  BreakOptions options;
+  options.search.threads = mergeOptions.search.threads;
+  if (!ParseArguments(DecodeOptions(files[0].options), options, error)) {
+    Complain(names[0] + ": its options: " + error);
+    return 2;
+  }
+  options.search.threads = mergeOptions.search.threads;
+  options.topGiven = options.topGiven || mergeOptions.topGiven;
+  LanguageModel own;
+  const LanguageModel* model = nullptr;
+  if (!LoadModel(options, own, model, error)) {
+    Complain(error);
+    return 2;
+  }
+  options.search.model = model;
+  const std::vector<std::uint8_t> cipher = CipherLetters(files[0].cipher);
+  if (UnitCount(cipher, options.space, options.search) != files[0].units) {
+    Complain(names[0] + ": its number of units does not fit its options");
+    return 2;
+  }
+  // The union, unit by unit in order, each unit's candidates by rank.
+  const std::size_t units = files[0].units;
+  std::vector<std::uint8_t> done(units, 0);
+  std::vector<std::vector<std::pair<std::size_t, Candidate>>> byUnit(units);
+  for (const Results& r : files) {
+    for (std::size_t u = 0; u < units; ++u) done[u] |= r.done[u];
+    for (const Results::Entry& e : r.entries) {
+      auto& list = byUnit[e.unit];
+      if (std::none_of(list.begin(), list.end(), [&](const auto& x) { return x.first == e.rank; }))
+        list.emplace_back(e.rank, e.candidate);
+    }
+  }
+  std::vector<Candidate> all;
+  for (auto& list : byUnit) {
+    std::sort(list.begin(), list.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& x : list) all.push_back(x.second);
+  }
+  std::vector<std::size_t> missing;
+  for (std::size_t u = 0; u < units; ++u)
+    if (done[u] == 0) missing.push_back(u);
+  if (all.empty()) {
+    Complain("the results hold no candidate: no part of the space was searched to its end");
+    Complain("missing units: " + UnitRanges(missing) + " of " + std::to_string(units));
+    return 1;
+  }
+  const std::vector<Candidate> best = FinishLeaders(cipher, all, options.space, options.search);
+  const int status = PrintCandidates(best, cipher, *model, options);
+  if (!missing.empty()) {
+    Complain("the results leave out " + std::to_string(missing.size()) + " of " +
+             std::to_string(units) + " units of the key space: " + UnitRanges(missing));
+    // Name the shards they belong to where every file was one of N.
+    std::size_t count = 0;
+    bool same = true;
+    for (const Results& r : files) {
+      const std::size_t slash = r.shard.find('/');
+      const std::size_t n =
+          slash == std::string::npos ? 0 : std::strtoull(r.shard.c_str() + slash + 1, nullptr, 10);
+      if (count == 0) count = n;
+      same = same && n == count && n > 0;
+    }
+    if (same) {
+      std::vector<std::size_t> shards;
+      for (std::size_t u : missing) shards.push_back(u % count + 1);
+      std::sort(shards.begin(), shards.end());
+      shards.erase(std::unique(shards.begin(), shards.end()), shards.end());
+      Complain("missing shards (of " + std::to_string(count) + "): " + UnitRanges(shards));
+    }
+    return 1;
+  }
+  return status;
+}
+
+// --merge: the results files' union.
+int Merge(const BreakOptions& mergeOptions) {
+  std::vector<Results> files(mergeOptions.mergeFiles.size());
+  std::string error;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!ReadResults(mergeOptions.mergeFiles[i], files[i], error)) {
+      Complain(error);
+      return 2;
+    }
+  return MergeResults(files, mergeOptions.mergeFiles, mergeOptions);
+}
+
+}  // namespace
+
+namespace {
+
+// One run over the options' part of the space: resumed from and
+// checkpointed to the results file, the candidates printed (or, for a rank
+// of an MPI run, handed back in gathered).
+int SearchAndReport(const BreakOptions& options, const std::vector<std::uint8_t>& cipher,
+                    const LanguageModel* model, Results* gathered) {
+  std::string error;
+  SearchControl control;
+  // A results file of an earlier run of the same search: go on from it.
+  const std::string& resultsFile = options.resultsFile;
+  if (!resultsFile.empty() && access(resultsFile.c_str(), F_OK) == 0) {
+    Results earlier;
+    if (!ReadResults(resultsFile, earlier, error)) {
+      Complain(error + " (name another --results file, or remove this one)");
+      return 2;
+    }
+    if (earlier.options != options.spaceOptions || earlier.cipher != CipherText(cipher) ||
+        earlier.shard != options.shard ||
+        earlier.units != UnitCount(cipher, options.space, options.search)) {
+      Complain(resultsFile +
+               " holds a search of other options, another ciphertext or another "
+               "shard; name another --results file");
+      return 2;
+    }
+    RestoreResults(earlier, control);
+  }
+  auto checkpoint = [&](bool last) {
+    if (resultsFile.empty()) return true;
+    std::string why;
+    if (WriteResults(
+            resultsFile,
+            CollectResults(control, options.spaceOptions, CipherText(cipher), options.shard), why))
+      return true;
+    if (last) Complain(why);
+    return false;
+  };
+
+  gControl = &control;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  const bool showProgress = !options.quiet && isatty(STDERR_FILENO) == 1;
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<bool> finished{false};
+  std::thread watcher([&] {
+    int tick = 0;
+    double lastCheckpoint = 0;
+    while (!finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (options.seconds > 0 && elapsed >= options.seconds) control.stop = true;
+      if (showProgress && ++tick % 5 == 0) ShowProgress(control, elapsed, false);
+      // A checkpoint every half minute: a killed run loses no more.
+      if (elapsed - lastCheckpoint >= 30) {
+        checkpoint(false);
+        lastCheckpoint = elapsed;
+      }
+    }
+  });
+  const std::vector<Candidate> best = RunSearch(cipher, options.space, options.search, control);
+  finished = true;
+  watcher.join();
+  if (showProgress) ShowProgress(control, 1, true);
+  const bool written = checkpoint(true);
+  if (gathered != nullptr) {
+    *gathered = CollectResults(control, options.spaceOptions, CipherText(cipher), options.shard);
+    return written ? 0 : 2;
+  }
+  if (best.empty()) {
+    Complain(control.stop ? "stopped before any candidate was found"
+                          : "the options leave no key to try");
+    return control.stop ? 1 : 2;
+  }
+  const int status = PrintCandidates(best, cipher, *model, options);
+  if (!options.quiet) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (control.stop) Complain("stopped before the whole key space was searched");
+    std::fprintf(
+        stderr,
+        "tromlex-break: %llu of %llu rotor settings in %.1f s (%.0f a second, %d threads)\n",
+        static_cast<unsigned long long>(control.done.load()),
+        static_cast<unsigned long long>(control.total.load()), elapsed,
+        elapsed > 0 ? static_cast<double>(control.done.load()) / elapsed : 0.0,
+        options.search.threads);
+  }
+  return written ? status : 2;
+}
+
+#ifdef TROMLEX_HAVE_MPI
+// --mpi: rank r of N searches shard r+1/N of the space on its threads (its
+// results file, when one is named, is FILE.r+1); rank 0 reads the
+// ciphertext, gathers every rank's results and prints the one merged result.
+int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* model) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  int rank = 0, size = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  auto finish = [](int status) {
+    MPI_Finalize();
+    return status;
+  };
+  std::string text;
+  int status = 0;
+  if (rank == 0) {
+    if (options.input.empty() || options.input == "-") {
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(options.input, std::ios::binary);
+      if (!in) {
+        Complain("cannot read " + options.input + ": " + std::strerror(errno));
+        status = 2;
+      }
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  if (status != 0) return finish(status);
+  unsigned long long length = text.size();
+  MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+  text.resize(length);
+  MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+  const std::vector<std::uint8_t> cipher = CipherLetters(text);
+  std::string error;
+  if (cipher.size() < 3) error = "the ciphertext has fewer than three letters";
+  if (error.empty()) CheckCrib(cipher, options.search, error);
+  if (!error.empty()) {
+    if (rank == 0) Complain(error);
+    return finish(2);
+  }
+  options.search.shardIndex = rank;
+  options.search.shardCount = size;
+  options.shard = std::to_string(rank + 1) + "/" + std::to_string(size);
+  if (!options.resultsFile.empty()) options.resultsFile += "." + std::to_string(rank + 1);
+  if (rank != 0) options.quiet = true;
+  Results mine;
+  status = SearchAndReport(options, cipher, model, &mine);
+  const std::string mineText = ResultsText(mine);
+  int mineLength = static_cast<int>(mineText.size());
+  std::vector<int> lengths(static_cast<std::size_t>(size)), offsets(static_cast<std::size_t>(size));
+  MPI_Gather(&mineLength, 1, MPI_INT, lengths.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+  std::string all;
+  if (rank == 0) {
+    int total = 0;
+    for (int r = 0; r < size; ++r) {
+      offsets[r] = total;
+      total += lengths[r];
+    }
+    all.resize(static_cast<std::size_t>(total));
+  }
+  MPI_Gatherv(mineText.data(), mineLength, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
+              MPI_CHAR, 0, MPI_COMM_WORLD);
+  if (rank != 0) return finish(0);
+  std::vector<Results> files(static_cast<std::size_t>(size));
+  std::vector<std::string> names;
+  for (int r = 0; r < size; ++r) {
+    names.push_back("rank " + std::to_string(r));
+    if (!ParseResults(all.substr(offsets[r], lengths[r]), names.back(), files[r], error)) {
+      Complain(error);
+      return finish(2);
+    }
+  }
+  const int merged = MergeResults(files, names, options);
+  return finish(status != 0 ? status : merged);
+}
+#endif
+
+}  // namespace
+
+int BreakMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  BreakOptions options;
+  options.search.threads = std::max(1u, std::thread::hardware_concurrency());
+  std::string error;
+  if (!ParseArguments(args, options, error)) {
+    Complain(error);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tromlex-break %s\n", TROMLEX_VERSION);
+    return 0;
+  }
+  if (options.merge) return Merge(options);
+  LanguageModel own;
+  const LanguageModel* model = nullptr;
+  if (!LoadModel(options, own, model, error)) {
+    Complain(error);
+    return 2;
+  }
+  options.search.model = model;
+  if (options.mpi) {
+#ifdef TROMLEX_HAVE_MPI
+    return MpiRun(argc, argv, options, model);
+#else
+    Complain(
+        "--mpi: this tromlex-break was built without MPI (install libopenmpi-dev and build again)");
+    return 2;
+#endif
+  }
+  // The ciphertext.
+  std::string text;
+  if (options.input.empty() || options.input == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(options.input, std::ios::binary);
+    if (!in) {
+      Complain("cannot read " + options.input + ": " + std::strerror(errno));
+      return 2;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::vector<std::uint8_t> cipher = CipherLetters(text);
+  if (cipher.size() < 3) {
+    Complain("the ciphertext has fewer than three letters");
+    return 2;
+  }
+  if (!CheckCrib(cipher, options.search, error)) {
+    Complain(error);
+    return 2;
+  }
+
+  return SearchAndReport(options, cipher, model, nullptr);
+}
+
+}  // namespace tromlex::breaking

@@ -1,0 +1,49 @@
+// Scores of a trial decipherment and the hill climb over the plugboard.
+//
+// A trial is the ciphertext with one scrambler permutation per letter
+// (perms: 26 entries a letter, entry to entry); with plugboard S the
+// plaintext letter is S[perm[S[c]]].
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "break/ngrams.h"
+
+namespace tromlex::breaking {
+
+struct Trial {
+  const std::uint8_t* cipher = nullptr;
+  const std::uint8_t* perms = nullptr;
+  int length = 0;
+};
+
+enum class Measure { kIoc, kUnigram, kBigram, kTrigram };
+
+// Sum of n(n-1) over the letter counts: larger the closer to language.
+std::int64_t IocScore(const Trial& trial, const std::uint8_t (&plug)[26]);
+std::int64_t NgramScore(const Trial& trial, const std::uint8_t (&plug)[26],
+                        const LanguageModel& model, Measure measure);
+std::int64_t Score(const Trial& trial, const std::uint8_t (&plug)[26], const LanguageModel& model,
+                   Measure measure);
+
+// Climbs from plug: tries every pair of letters (plug, unplug, and
+// re-pairing the partners they leave), keeps each change that raises the
+// score, until none does. Letters set in fixed are never moved. Returns the
+// final score; plug holds the plugboard reached.
+std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& model,
+                   Measure measure, std::uint32_t fixed = 0);
+
+// The n-gram climbs that follow a screen: from plug (the screen's board) on
+// bigrams then trigrams, and from the given cables alone on letter
+// frequencies, bigrams and trigrams, and on bigrams and trigrams. Each way
+// finds boards the others miss; plug gets the best, whose trigram score is
+// returned. base holds the given cables.
+std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
+                          const std::uint8_t (&base)[26], const LanguageModel& model,
+                          std::uint32_t fixed);
+
+// The deciphered letters.
+void Decipher(const Trial& trial, const std::uint8_t (&plug)[26], std::uint8_t* out);
+
+}  // namespace tromlex::breaking

@@ -1,0 +1,326 @@
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "break/bombe.h"
+#include "break/cli.h"
+#include "break/climb.h"
+#include "break/model.h"
+#include "break/ngrams.h"
+#include "break/search.h"
+#include <gtest/gtest.h>
+
+namespace tromlex::breaking {
+namespace {
+
+std::string Text(const std::vector<std::uint8_t>& letters) {
+  std::string s;
+  for (std::uint8_t x : letters) s += static_cast<char>('A' + x);
+  return s;
+}
+
+Key RandomKey(Kind kind, std::mt19937& random, int plugs) {
+  const MachineKind& m = KindOf(kind);
+  Key key;
+  key.kind = kind;
+  key.reflector = static_cast<int>(random() % m.reflectors.size());
+  if (kind == Kind::kM4) key.greek = static_cast<int>(random() % m.greek.size());
+  std::vector<int> wheels;
+  for (std::size_t w = 0; w < m.wheels.size(); ++w) wheels.push_back(static_cast<int>(w));
+  std::shuffle(wheels.begin(), wheels.end(), random);
+  for (int i = 0; i < 3; ++i) key.wheel[i] = wheels[i];
+  for (int s = 0; s < 4; ++s) {
+    key.ring[s] = static_cast<int>(random() % 26);
+    key.position[s] = static_cast<int>(random() % 26);
+  }
+  if (kind != Kind::kM4) key.ring[3] = key.position[3] = 0;
+  ClearPlugs(key.plug);
+  std::vector<int> letters(26);
+  for (int x = 0; x < 26; ++x) letters[x] = x;
+  std::shuffle(letters.begin(), letters.end(), random);
+  for (int k = 0; k < plugs; ++k) {
+    key.plug[letters[2 * k]] = static_cast<std::uint8_t>(letters[2 * k + 1]);
+    key.plug[letters[2 * k + 1]] = static_cast<std::uint8_t>(letters[2 * k]);
+  }
+  return key;
+}
+
+TEST(BreakModel, MachinesHoldTheirWheelsAndReflectors) {
+  struct Case {
+    Kind kind;
+    std::size_t wheels, reflectors, greek;
+  } cases[] = {{Kind::kEnigmaI, 5, 3, 0}, {Kind::kM3, 8, 2, 0}, {Kind::kM4, 8, 2, 2}};
+  for (const Case& c : cases) {
+    const MachineKind& m = KindOf(c.kind);
+    EXPECT_EQ(m.wheels.size(), c.wheels);
+    EXPECT_EQ(m.reflectors.size(), c.reflectors);
+    EXPECT_EQ(m.greek.size(), c.greek);
+    for (const Rotor& r : m.wheels) EXPECT_NE(r.turnovers, 0u) << r.number;
+  }
+}
+
+// The search's own model of the machine against the engine's machine built
+// from the same key, over long texts (double steps, the left wheel moving).
+TEST(BreakModel, EnciphersAsTheEngineDoes) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> text(700);
+  for (std::uint8_t& x : text) x = static_cast<std::uint8_t>(random() % 26);
+  for (Kind kind : {Kind::kEnigmaI, Kind::kM3, Kind::kM4})
+    for (int n = 0; n < 20; ++n) {
+      const Key key = RandomKey(kind, random, n % 14);
+      std::vector<std::uint8_t> engine;
+      ASSERT_TRUE(EngineDecipher(key, text, engine));
+      EXPECT_EQ(Text(Encipher(key, text)), Text(engine)) << KeyOptions(key);
+      EXPECT_EQ(Text(Encipher(Canonical(key), text)), Text(engine)) << KeyOptions(key);
+    }
+}
+
+TEST(BreakModel, KeysAreWrittenAsTromlexOptions) {
+  Key key;
+  key.kind = Kind::kEnigmaI;
+  key.reflector = 1;
+  key.wheel[0] = 1, key.wheel[1] = 3, key.wheel[2] = 4;
+  const int ring[4] = {1, 20, 11, 0}, position[4] = {1, 11, 0, 0};
+  std::copy(ring, ring + 4, key.ring);
+  std::copy(position, position + 4, key.position);
+  ClearPlugs(key.plug);
+  const char* pairs = "AVBSCGDLFUHZINKMOWRX";
+  for (int k = 0; k < 10; ++k) {
+    key.plug[pairs[2 * k] - 'A'] = static_cast<std::uint8_t>(pairs[2 * k + 1] - 'A');
+    key.plug[pairs[2 * k + 1] - 'A'] = static_cast<std::uint8_t>(pairs[2 * k] - 'A');
+  }
+  EXPECT_EQ(KeyOptions(key), "-MI -UB -W245 -RBUL -SAVBSCGDLFUHZINKMOWRX -GBLA");
+  EXPECT_EQ(KeyOptions(Canonical(key)), "-MI -UB -W245 -RAUL -SAVBSCGDLFUHZINKMOWRX -GALA");
+  Key m4 = key;
+  m4.kind = Kind::kM4;
+  m4.greek = 0;
+  m4.ring[3] = 2, m4.position[3] = 21;
+  ClearPlugs(m4.plug);
+  EXPECT_EQ(KeyOptions(Canonical(m4)), "-M4 -UC -WB245 -RAAUL -GTALA");
+}
+
+TEST(BreakNgrams, TextIsReducedAsOperatorsWroteIt) {
+  const struct {
+    const char* text;
+    const char* letters;
+  } cases[] = {
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e, Welt!",
+       "GRUESSEXWELT"},
+      {"  \xc3\x84pfel und \xc3\x96l\n\n", "AEPFELXUNDXOEL"},
+      {"don't U-Boot", "DONTXUBOOT"},
+      {"caf\xc3\xa9 ok", "CAFXOK"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out;
+    bool lastWasBreak = true;
+    ReduceText(c.text, out, lastWasBreak);
+    std::string s = Text(out);
+    if (!s.empty() && s.back() == 'X') s.pop_back();
+    EXPECT_EQ(s, c.letters) << c.text;
+  }
+}
+
+TEST(BreakNgrams, BuiltInTablesTellLanguageFromNoise) {
+  for (const char* language : {"de", "en"}) {
+    const LanguageModel* model = BuiltInModel(language);
+    ASSERT_NE(model, nullptr);
+    for (int length : {30, 100, 250, 10000}) {
+      EXPECT_GT(model->textMean / 1000, PassMark(*model, length));
+      EXPECT_GT(PassMark(*model, length), model->randomMean / 1000);
+    }
+    EXPECT_GT(PassMark(*model, 60), PassMark(*model, 250));
+  }
+  EXPECT_EQ(BuiltInModel("fr"), nullptr);
+  const LanguageModel& de = *BuiltInModel("de");
+  const LanguageModel& en = *BuiltInModel("en");
+  auto tri = [](const LanguageModel& m, const char* t) {
+    return m.trigram[((t[0] - 'A') * 26 + (t[1] - 'A')) * 26 + (t[2] - 'A')];
+  };
+  EXPECT_GT(tri(de, "SCH"), tri(en, "SCH"));
+  EXPECT_GT(tri(en, "THE"), tri(de, "THE"));
+}
+
+TEST(BreakNgrams, OwnTablesAreReadAndBadLinesNamed) {
+  const std::string path = ::testing::TempDir() + "/ngrams.txt";
+  const struct {
+    const char* content;
+    bool good;
+    const char* error;
+  } cases[] = {
+      {"# counts\nTHE 100\nand 50\nE 10\n\nTH 7\n", true, ""},
+      {"THE 100\nTH3 5\n", false, ":2: expected an n-gram"},
+      {"THE 100\nABCD 5\n", false, ":2: expected an n-gram"},
+      {"THE x\n", false, ":1: expected an n-gram"},
+      {"THE 1 2\n", false, ":1: expected an n-gram"},
+      {"TH 5\n", false, "holds no trigram counts"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path) << c.content;
+    NgramCounts counts;
+    std::string error;
+    EXPECT_EQ(ReadNgramFile(path, counts, error), c.good) << c.content;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  NgramCounts counts;
+  std::string error;
+  EXPECT_FALSE(ReadNgramFile(path + ".missing", counts, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// German-like text for the climbs: a built-in corpus line repeated with
+// variations is enough to let the true plugboard stand out.
+std::vector<std::uint8_t> GermanText(std::size_t length) {
+  const char* base =
+      "ANXDASXOBERKOMMANDOXDERXWEHRMACHTXWETTERVORHERSAGEXFUERXDENXABENDXREGENXUNDXWINDXAUS"
+      "NORDWESTXDIEXTRUPPENXSINDXINXSTELLUNGXERWARTENXWEITEREXBEFEHLEXMELDUNGXENDE";
+  std::vector<std::uint8_t> out;
+  while (out.size() < length)
+    for (const char* p = base; *p != '\0' && out.size() < length; ++p)
+      out.push_back(static_cast<std::uint8_t>(*p - 'A'));
+  return out;
+}
+
+TEST(BreakClimb, FindsThePlugboardAtTheTrueRotorSetting) {
+  std::mt19937 random(11);
+  const LanguageModel& model = *BuiltInModel("de");
+  const std::vector<std::uint8_t> plain = GermanText(250);
+  for (int n = 0; n < 3; ++n) {
+    const Key key = RandomKey(Kind::kEnigmaI, random, 10);
+    const std::vector<std::uint8_t> cipher = Encipher(key, plain);
+    std::vector<std::uint8_t> perms;
+    ScramblerPerms(key, static_cast<int>(cipher.size()), perms);
+    const Trial trial{cipher.data(), perms.data(), static_cast<int>(cipher.size())};
+    std::uint8_t plug[26], none[26];
+    ClearPlugs(plug);
+    ClearPlugs(none);
+    Climb(trial, plug, model, Measure::kIoc);
+    ClimbAllWays(trial, plug, none, model, 0);
+    EXPECT_TRUE(std::equal(plug, plug + 26, key.plug)) << KeyOptions(key);
+  }
+}
+
+TEST(BreakClimb, GivenCablesStay) {
+  std::mt19937 random(5);
+  const LanguageModel& model = *BuiltInModel("de");
+  const Key key = RandomKey(Kind::kEnigmaI, random, 10);
+  const std::vector<std::uint8_t> cipher = Encipher(key, GermanText(120));
+  std::vector<std::uint8_t> perms;
+  ScramblerPerms(key, static_cast<int>(cipher.size()), perms);
+  const Trial trial{cipher.data(), perms.data(), static_cast<int>(cipher.size())};
+  // A wrong cable given as known: the climb keeps it and moves nothing of it.
+  int a = 0;
+  while (key.plug[a] != a) ++a;
+  int b = a + 1;
+  while (key.plug[b] != b) ++b;
+  std::uint8_t plug[26];
+  ClearPlugs(plug);
+  plug[a] = static_cast<std::uint8_t>(b);
+  plug[b] = static_cast<std::uint8_t>(a);
+  Climb(trial, plug, model, Measure::kTrigram, (1u << a) | (1u << b));
+  EXPECT_EQ(plug[a], b);
+  EXPECT_EQ(plug[b], a);
+}
+
+// The menu test at the true scrambler positions of a crib stops, and the
+// letters it deduces are the key's cables.
+TEST(BreakBombe, StopsAtTheTrueSettingWithItsCables) {
+  std::mt19937 random(3);
+  const std::vector<std::uint8_t> plain = GermanText(40);
+  for (int n = 0; n < 5; ++n) {
+    const Key key = RandomKey(Kind::kEnigmaI, random, 10);
+    const std::vector<std::uint8_t> cipher = Encipher(key, plain);
+    std::vector<std::uint8_t> perms;
+    ScramblerPerms(key, 30, perms);
+    const int place = 5, length = 20;
+    std::vector<const std::uint8_t*> edges;
+    for (int j = 0; j < length; ++j) edges.push_back(&perms[(place + j) * 26]);
+    std::uint32_t untested = (1u << 26) - 1, known = 0;
+    std::uint8_t deduced[26];
+    bool stopped = false;
+    const Menu menu = BuildMenu(&plain[place], &cipher[place], length);
+    while (!stopped && untested != 0)
+      stopped = TestMenu(menu, edges.data(), untested, deduced, known) &&
+                deduced[menu.test] == key.plug[menu.test];
+    ASSERT_TRUE(stopped) << KeyOptions(key);
+    for (int x = 0; x < 26; ++x) {
+      if ((known >> x) & 1u) {
+        EXPECT_EQ(deduced[x], key.plug[x]) << KeyOptions(key) << " " << x;
+      }
+    }
+  }
+}
+
+TEST(BreakBombe, CribPlacesAvoidLettersMeetingThemselves) {
+  const std::vector<std::uint8_t> cipher = CipherLetters("ABCDEF");
+  const std::vector<std::uint8_t> crib = CipherLetters("BD");
+  // "BD" over AB, BC (B meets B), CD (D meets D), DE, EF.
+  EXPECT_EQ(CribPlaces(cipher, crib), (std::vector<int>{1, 4, 5}));
+}
+
+TEST(BreakArguments, BadOptionsAreRefusedWithAClearMessage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--machine=M5"}, "--machine is I, M3 or M4"},
+      {{"--wheels=129"}, "no wheel 9"},
+      {{"--wheels=12"}, "at least three wheels"},
+      {{"--order=11"}, "three different wheels"},
+      {{"--order=245", "--machine=M4"}, "B or C and three wheel digits"},
+      {{"--reflectors=BX"}, "no reflector X"},
+      {{"--rings=AB"}, "--rings needs three letters"},
+      {{"--machine=M4", "--positions=ABC"}, "--positions needs four letters"},
+      {{"--plugs=AB,AC"}, "cabled twice"},
+      {{"--plugs=ABC"}, "pairs of letters"},
+      {{"--crib=AN X"}, "letters only"},
+      {{"--at=5"}, "--at needs --crib"},
+      {{"--crib=ANX", "--at=0"}, "--at needs a letter number"},
+      {{"--crib=ANX", "--at=9-3"}, "or a range as 1-50"},
+      {{"--crib=ANX", "--at=3-"}, "or a range as 1-50"},
+      {{"--top=0"}, "--top needs a number"},
+      {{"--threads=x"}, "--threads needs a number"},
+      {{"--seconds=-1"}, "--seconds needs"},
+      {{"--language=fr"}, "--language is de or en"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--quiet=1"}, "takes no value"},
+      {{"--seed"}, "needs a value"},
+      {{"a.txt", "b.txt"}, "only one ciphertext file"},
+  };
+  for (const auto& c : cases) {
+    BreakOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseArguments(c.args, options, error)) << c.args[0];
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(BreakArguments, KnownPartsNarrowTheSpace) {
+  BreakOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--machine", "M4", "--order=C241", "--rings=aaav", "--plugs=AT,BL",
+                              "--reflectors=C", "cipher.txt"},
+                             options, error))
+      << error;
+  const SearchSpace& s = options.space;
+  EXPECT_EQ(s.kind, Kind::kM4);
+  ASSERT_EQ(s.orders.size(), 1u);
+  EXPECT_EQ(s.greeks, std::vector<int>{1});
+  EXPECT_EQ(s.reflectors, std::vector<int>{1});
+  EXPECT_EQ(s.ring[3], 0);
+  EXPECT_EQ(s.ring[2], 'V' - 'A');
+  EXPECT_EQ(s.plug['A' - 'A'], 'T' - 'A');
+  EXPECT_EQ(s.fixedPlugs, (1u << 0) | (1u << 19) | (1u << 1) | (1u << 11));
+  EXPECT_EQ(options.input, "cipher.txt");
+  BreakOptions wide;
+  ASSERT_TRUE(ParseArguments({"--machine=M3"}, wide, error));
+  EXPECT_EQ(wide.space.orders.size(), 336u);
+  BreakOptions enigmaI;
+  ASSERT_TRUE(ParseArguments({}, enigmaI, error));
+  EXPECT_EQ(enigmaI.space.orders.size(), 60u);
+  EXPECT_EQ(enigmaI.space.reflectors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tromlex::breaking

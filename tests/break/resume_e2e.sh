@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A run stopped by a signal and started again with the same options and
+# results file gives what one uninterrupted run gives; results files of
+# noise or with a damaged line are refused, named, and left as they are.
+set -uo pipefail
+breaker=$1 messages=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+cd "$work" || exit 1
+awk -F'\t' '$1 == "H2-barbarossa1" { print $4 }' "$messages" > cipher
+crib=(--quiet --order=245 --crib=AUFKLXABTEILUNGXVONX --at=1-40 --seed=3 --top=2)
+"$breaker" "${crib[@]}" cipher > single || fail "one run: status $?"
+
+for signal in INT TERM; do
+  rm -f results
+  "$breaker" "${crib[@]}" --threads=1 --results=results cipher > /dev/null 2>&1 &
+  pid=$!
+  sleep 1.5
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  units=$(awk '/^units / { print $2 }' results)
+  grep -q "^done 0-$((units - 1))\$" results && fail "$signal: the run was not stopped half-way"
+  "$breaker" "${crib[@]}" --results=results cipher > resumed ||
+    fail "$signal: resumed run: status $?"
+  cmp -s single resumed || fail "$signal: the resumed run differs: $(diff single resumed)"
+  grep -q "^done 0-$((units - 1))\$" results || fail "$signal: the resumed run left units undone"
+done
+
+# Damaged copies of a whole results file: for --merge and for a run that
+# would go on from them.
+head -c 300 /dev/urandom > noise
+sed 's/^candidate [0-9]* /candidate 99999 /' results > candidate
+sed 's/^done .*/done 0-99999/' results > done
+sed 's/ -UB / -UQ /' results > key
+while IFS='|' read -r file expect; do
+  cp "$file" before
+  for how in merge resume; do
+    if [ "$how" = merge ]; then
+      "$breaker" --merge "$file" > out 2> err
+    else
+      "$breaker" "${crib[@]}" --results="$file" cipher > out 2> err
+    fi
+    status=$?
+    [ "$status" -eq 2 ] || fail "$file ($how): status $status"
+    grep -q "$file.*$expect" err || fail "$file ($how): message $(cat err)"
+    [ -s out ] && fail "$file ($how): printed $(cat out)"
+    cmp -s "$file" before || fail "$file ($how): the file was changed"
+  done
+done <<CASES
+noise|not a results file
+candidate|candidate
+done|done units
+key|candidate
+CASES
+
+[ "$failures" -eq 0 ] && echo ok
+exit "$failures"
