@@ -196,7 +196,7 @@ void ScanArguments(int count, const char* const* arguments, CommandLine& line) {
   int cursor = 1;
   for (const char* name = NextSourceName(line, cursor); name != nullptr;
        name = NextSourceName(line, cursor)) {
-    if (std::strlen(name) > kMaxText) RefusePath(Msg::kSourceNameTooLong, name);
+    if (!NameFits(name)) RefuseName(Msg::kSourceNameTooLong, name);
     ++line.sourceCount;
     line.interactive = false;
   }

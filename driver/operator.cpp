@@ -267,10 +267,7 @@ void DrawPairs(Draw& draw, std::string letters, std::size_t count, char* pairs) 
 
 // The wheels a key chooses from: the machine's own. On M3 and M4 those are
 // I-VIII (digit 9 is model D's wheel I), on model D its three.
-bool KeyWheel(const MachineRecord& record, int digit) {
-  if (record.libraryWheels) return digit >= 1 && digit <= (record.wheelNumberBase != 0 ? 3 : 8);
-  return NamesWheel(record, digit);
-}
+bool KeyWheel(const MachineRecord& record, int digit) { return OwnWheel(record, digit); }
 
 MachineSettings DrawKey(Draw& draw, const MachineRecord& record) {
   MachineSettings key = DefaultSettings(record.modelChar);

@@ -3,9 +3,13 @@
 #include "console/interactive.h"
 #include "driver/batch.h"
 #include "engine/config.h"
+#include "engine/machine_table.h"
 #include "engine/mechanism.h"
 #include "options/options.h"
+#include "runtime/messages.h"
 #include "runtime/services.h"
+
+#include <string>
 
 namespace tromlex {
 
@@ -39,6 +43,18 @@ int RunProgram(Session& session, Console& console, const CommandLine& line,
       };
     }
     context.longHelp = line.longHelp;
+    // A configuration file whose wirings are all for other machines' wheels
+    // would leave the chosen one enciphering nothing: refused before any
+    // target is created or emptied.
+    if (session.configRead) {
+      context.modelChosen = [&session, programPath] {
+        const MachineRecord& record = RecordOf(session.machine);
+        if (HasWiredOwnWheel(record, session.wheels)) return;
+        const std::string config = FindConfigFile(programPath != nullptr ? programPath : "");
+        ReportAndEnd(1, Msg::kConfigNoModelWheels,
+                     {MessageArgument::Name(config.c_str()), MessageArgument::Plain(record.name)});
+      };
+    }
     StartSession(session, context, line.commandOptions.c_str());
     session.run.groups.size = line.tools.groupSize;
     session.run.groups.perLine = line.tools.groupsPerLine;

@@ -94,7 +94,7 @@ void CheckTargetsBesideSources(const SourceList& sources, bool noClobber) {
   for (std::size_t k = 0; k < sources.byId.size(); ++k) {
     if (passedOver.count(sources.matches.Id(k)) != 0) continue;
     const char* path = sources.matches.Path(k);
-    char target[kTextSize];
+    char target[kNameSize];
     const std::size_t pathDirLength = DirectoryLength(path);
     if (!DeriveTargetName(path, pathDirLength, target))
       RefuseLongTarget(path, ExtensionStart(path, pathDirLength), ".EMA");
@@ -129,7 +129,7 @@ std::size_t FindSource(const char* name, MatchList& into, SpellingCache* cache) 
     into.Add("", 0, "-", id, 0, 0);
     return 1;
   }
-  if (IsTypedName(name)) return FindNamed(name, into, cache) ? 1 : 0;
+  if (IsTypedName(name)) return FindNamed(name, into, cache, true) ? 1 : 0;
   return ListMatches(name, into);
 }
 
@@ -141,11 +141,12 @@ void ListSources(SourceList& sources, const CommandLine& line) {
   // names typed in another spelling.
   SpellingCache spellings;
   sources.names.reserve(line.standardInputImplied ? 1 : static_cast<std::size_t>(line.sourceCount));
+  matches.ReserveLasting(static_cast<std::size_t>(line.sourceCount));
   int cursor = 1;
   const char* implied = line.standardInputImplied ? "-" : nullptr;
   for (const char* name = implied != nullptr ? implied : NextSourceName(line, cursor);
        name != nullptr; name = implied != nullptr ? nullptr : NextSourceName(line, cursor)) {
-    SourceName source{name, matches.Size(), 0};
+    SourceName source{name, static_cast<std::uint32_t>(matches.Size()), 0};
     // The first match is taken whatever its stamp; the further ones only
     // when they were there before the run began.
     if (FindSource(name, matches, &spellings) > 1)
@@ -154,7 +155,7 @@ void ListSources(SourceList& sources, const CommandLine& line) {
         NoticeChangedSinceStart(matches.Path(k));
         return true;
       });
-    source.count = matches.Size() - source.first;
+    source.count = static_cast<std::uint32_t>(matches.Size() - source.first);
     sources.names.push_back(source);
   }
   sources.byId.resize(matches.Size());
@@ -174,11 +175,8 @@ bool IsSource(const SourceList& sources, FileId id) {
 void Refuse(Msg message, MessageArguments arguments) { ReportAndEnd(2, message, arguments); }
 
 void RefuseLongTarget(const char* stemSource, std::size_t stemLength, const char* extension) {
-  char name[kTextSize + 8] = {};
-  std::size_t length = stemLength < kTextSize ? stemLength : kTextSize;
-  std::memcpy(name, stemSource, length);
-  std::memcpy(name + length, extension, std::strlen(extension));
-  RefusePath(Msg::kTargetNameTooLong, name);
+  const std::string name = std::string(stemSource, stemLength) + extension;
+  RefuseName(Msg::kTargetNameTooLong, name.c_str());
 }
 
 void RefuseIfSource(const SourceList& sources, const char* target, const char* from) {
@@ -210,7 +208,7 @@ void CheckBeforeWriting(const SourceList& sources, bool numbered, bool perSource
     if (source.count == 0) continue;
     const char* name = source.name;
     const std::size_t dirLength = DirectoryLength(name);
-    char target[kTextSize];
+    char target[kNameSize];
     std::size_t digitPlace = 0;
     if (!NumberedBaseName(name, dirLength, target, digitPlace))
       RefuseLongTarget(name, ExtensionStart(name, dirLength), ".001");

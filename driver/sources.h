@@ -15,7 +15,7 @@ namespace tromlex {
 // One source name of the command line and its matches in SourceList::matches.
 struct SourceName {
   const char* name;
-  std::size_t first = 0, count = 0;
+  std::uint32_t first = 0, count = 0;
 };
 
 // The checks before writing and the run itself read the same list, so no
@@ -33,7 +33,8 @@ struct SourceList {
 bool IsStandardInput(const char* name);
 
 // Looks a source name up now (standard input, a typed name, a pattern) and
-// appends what it finds to into; returns how many.
+// appends what it finds to into; returns how many. The name must outlive
+// into (a name of the command line does): a file found under it refers to it.
 // A cache, where given, lists each directory once for the names typed in
 // another spelling.
 std::size_t FindSource(const char* name, MatchList& into, SpellingCache* cache = nullptr);

@@ -6,7 +6,7 @@ namespace tromlex {
 
 namespace {
 
-constexpr std::size_t kMaxText = kTextSize - 1;
+constexpr std::size_t kMaxText = kNameSize - 1;
 
 // POSIX names may hold blanks, so a name ends at its terminator only.
 std::size_t TextLength(const char* text) { return strnlen(text, kMaxText); }
@@ -41,9 +41,9 @@ bool IsEncipheredName(const char* path) {
 }
 
 bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
-                      char (&targetName)[kTextSize]) {
+                      char (&targetName)[kNameSize]) {
   const std::size_t p = ExtensionStart(sourcePath, dirLength);
-  if (p + 4 > kMaxText) return false;
+  if (p + 4 > kMaxText || p + 4 - dirLength > kMaxNamePart) return false;
   const bool enciphered = IsEncipheredName(sourcePath);
   std::memmove(targetName, sourcePath, p);
   std::memcpy(targetName + p, enciphered ? ".TXT" : ".EMA", 4);
@@ -51,10 +51,10 @@ bool DeriveTargetName(const char* sourcePath, std::size_t dirLength,
   return true;
 }
 
-bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetName)[kTextSize],
+bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetName)[kNameSize],
                       std::size_t& digitPlace) {
   const std::size_t p = ExtensionStart(pattern, dirLength);
-  if (p + 4 > kMaxText) return false;
+  if (p + 4 > kMaxText || p + 4 - dirLength > kMaxNamePart) return false;
   std::memmove(targetName, pattern, p);
   std::memcpy(targetName + p, ".000", 4);
   targetName[p + 4] = '\0';
@@ -62,7 +62,7 @@ bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetN
   return true;
 }
 
-void NextNumberedName(char (&targetName)[kTextSize], std::size_t digitPlace) {
+void NextNumberedName(char (&targetName)[kNameSize], std::size_t digitPlace) {
   if (digitPlace < 2 || digitPlace >= kMaxText) return;
   for (std::size_t k = 0; k < 3; ++k) {
     char& digit = targetName[digitPlace - k];

@@ -22,14 +22,14 @@ bool IsEncipheredName(const char* path);
 // targetName := the source path up to its extension, then ".TXT" for an
 // ".EMA" source (any case) and ".EMA" for every other. Returns false, leaving
 // targetName unchanged, when the name would not fit.
-bool DeriveTargetName(const char* sourcePath, std::size_t dirLength, char (&targetName)[kTextSize]);
+bool DeriveTargetName(const char* sourcePath, std::size_t dirLength, char (&targetName)[kNameSize]);
 
 // targetName := the pattern up to its extension, then ".000"; digitPlace is
 // the index of the last digit. Returns false when the name would not fit.
-bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetName)[kTextSize],
+bool NumberedBaseName(const char* pattern, std::size_t dirLength, char (&targetName)[kNameSize],
                       std::size_t& digitPlace);
 // Counts the three digits that end at digitPlace up by one (000 -> 001, ...
 // 998 -> 999); the caller keeps the count at 999 or below.
-void NextNumberedName(char (&targetName)[kTextSize], std::size_t digitPlace);
+void NextNumberedName(char (&targetName)[kNameSize], std::size_t digitPlace);
 
 }  // namespace tromlex

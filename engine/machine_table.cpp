@@ -573,4 +573,19 @@ bool NamesWheel(const MachineRecord& record, int digit) {
   return digit >= 1 && digit <= 8 && record.wheels[digit].wiring != nullptr;
 }
 
+bool OwnWheel(const MachineRecord& record, int digit) {
+  if (record.libraryWheels) return digit >= 1 && digit <= (record.wheelNumberBase != 0 ? 3 : 8);
+  return NamesWheel(record, digit);
+}
+
+bool HasWiredOwnWheel(const MachineRecord& record, const WheelSet& wheels) {
+  if (!record.libraryWheels) return true;
+  for (int digit = 1; digit <= 9; ++digit) {
+    if (!OwnWheel(record, digit)) continue;
+    for (char c : wheels.wheelWiring[digit + record.wheelNumberBase])
+      if (c != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace tromlex

@@ -133,5 +133,12 @@ const char* ReflectorWiring(const MachineState& machine, const WheelSet& wheels)
 // for D, M3 and M4), as the W option and MachineSettings write it.
 bool NamesWheel(const MachineRecord& record, int digit);
 bool NamesWheel(const MachineState& machine, int digit);
+// Whether digit d names one of the machine's own wheels: on M3 and M4 wheels
+// I-VIII, on model D its three; for the machines with wheels of their own
+// the same as NamesWheel.
+bool OwnWheel(const MachineRecord& record, int digit);
+// Whether the library gives the machine at least one of its own wheels with
+// a wiring (a machine with wheels of its own always has them).
+bool HasWiredOwnWheel(const MachineRecord& record, const WheelSet& wheels);
 
 }  // namespace tromlex

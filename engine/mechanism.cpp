@@ -47,7 +47,7 @@ void BuildReflectorPlace(MachineState& machine) {
   BuildOffsets(machine, 4, wiring);
 }
 
-// The three specified models keep their notches as two letters a slot; the
+// The three original models keep their notches as two letters a slot; the
 // stepping reads them as the same turnover letters every machine has.
 void TurnoversFromNotches(MachineState& machine) {
   for (int i = 1; i <= 4; ++i) {

@@ -1,6 +1,6 @@
 // The table of option letters. The usage lines are messages of the
 // catalogue; those of models D, M3 and M4 stand again, in their fixed order,
-// in the specified usage text (usage.cpp), and the usage tests hold the two
+// in the fixed usage text (usage.cpp), and the usage tests hold the two
 // together.
 #include "options/option_letters.h"
 #include "options/option_pass.h"

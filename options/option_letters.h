@@ -86,7 +86,7 @@ inline Msg UsageLine(const OptionLetter& row, bool interactive) {
 
 // The option lines of the fixed usage text of models D, M3 and M4, in the
 // form of the mode (the interactive form writes an empty line before them).
-std::span<const Msg> SpecifiedOptionLines(bool interactive);
+std::span<const Msg> FixedOptionLines(bool interactive);
 
 // The lines of the further machines' usage text that depend on the machine
 // (usage.cpp).

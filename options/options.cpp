@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace tromlex {
 
@@ -23,13 +24,14 @@ namespace {
 // with the UTF-8 name. A name whose UTF-8 form does not fit is refused
 // before any file is created, never cut.
 template <typename BeforeRefusal>
-void KeyboardNameToUtf8(char (&name)[kTextSize], BeforeRefusal beforeRefusal) {
-  char utf8[3 * kTextSize + 1];  // no code page 437 character takes more than 3 bytes
-  if (!Cp437NameToUtf8(name, utf8, sizeof utf8) || std::strlen(utf8) > kTextSize - 1) {
+void KeyboardNameToUtf8(char (&name)[kNameSize], BeforeRefusal beforeRefusal) {
+  // No code page 437 character takes more than 3 bytes.
+  std::string utf8(3 * kNameSize + 1, '\0');
+  if (!Cp437NameToUtf8(name, utf8.data(), utf8.size()) || !NameFits(utf8.c_str())) {
     beforeRefusal();
-    RefusePath(Msg::kTargetNameUtf8TooLong, utf8);
+    RefuseName(Msg::kTargetNameUtf8TooLong, utf8.c_str());
   }
-  std::memcpy(name, utf8, std::strlen(utf8) + 1);
+  std::memcpy(name, utf8.c_str(), std::strlen(utf8.c_str()) + 1);
 }
 
 bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
@@ -260,13 +262,13 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   while (AboveBlank(in.Peek())) {
     const char ch = in.Peek();
     if (afterDot == 3 && ch != '/') break;
-    // The name's own text holds 81 characters: a longer one is refused,
+    // The name holds what the system takes: a longer one is refused,
     // never cut into another name.
     if (length + 1 >= sizeof ro.targetName) {
       std::string whole;
       for (std::size_t k = 0; AboveBlank(in.Peek(k)); ++k) whole.push_back(text.typed[in.pos + k]);
       closeOpenTarget();
-      RefusePath(Msg::kTargetNameTooLong, (std::string(ro.targetName, length) + whole).c_str());
+      RefuseName(Msg::kTargetNameTooLong, (std::string(ro.targetName, length) + whole).c_str());
     }
     if (ch == '/') {
       afterDot = -1;
@@ -281,6 +283,10 @@ void OptionPass::NormaliseTarget(OptionReader& in, CanonicalText& out) {
   ro.targetName[length] = '\0';
   if (length > 0 && source_ == OptionSource::kKeyboard)
     KeyboardNameToUtf8(ro.targetName, closeOpenTarget);
+  if (!NameFits(ro.targetName)) {
+    closeOpenTarget();
+    RefuseName(Msg::kTargetNameTooLong, ro.targetName);
+  }
   // The name ends after three characters of extension, as the option
   // language says; what follows is read as options. A longer extension
   // typed in a batch run is most likely a slip: it is told on stderr.
@@ -528,8 +534,12 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text, OptionSource so
   // Only this text was cut; the defaults a model option applies were not.
   OptionPass pass{context, source, context.textCut};
   context.textCut = false;
+  // Only this text's model counts, not one its model defaults pass through.
+  const std::function<void()> modelChosen = std::move(context.modelChosen);
+  context.modelChosen = nullptr;
   FirstPassText first;
   pass.RunFirstPass(text != nullptr ? text : "", first);
+  if (modelChosen != nullptr) modelChosen();
   CanonicalText canonical;
   pass.Normalise(first, canonical);
   pass.Apply(canonical);

@@ -20,7 +20,7 @@ struct RunOptions {
   bool toTarget = false;
   bool singleTarget = false;
   std::uint16_t targetCount = 0;
-  char targetName[kTextSize] = {};
+  char targetName[kNameSize] = {};
   TextFile targetFile;            // written through its own buffer
   std::uint16_t autoKeyMode = 0;  // 0 none; 1, 2 the two message-key procedures
   bool sameLetterKeys = false;
@@ -58,6 +58,10 @@ struct OptionContext {
   // command line's option words did not fit): a Z name reaching that end is
   // refused rather than cut. ApplyOptions clears it.
   bool textCut = false;
+  // Called once the first pass of the next text given to ApplyOptions has
+  // chosen its model, before any option of it acts (before a Z creates its
+  // file). ApplyOptions clears it.
+  std::function<void()> modelChosen = nullptr;
   // H came from --help: the POSIX additions follow the usage text.
   bool longHelp = false;
 };
@@ -71,7 +75,7 @@ RedrawSet ApplyOptions(OptionContext& context, const char* text,
                        OptionSource source = OptionSource::kCommandLine);
 
 // The usage text, in the form of the current mode: for models D, M3 and M4
-// the specified text; a further machine lists its own options.
+// the fixed text; a further machine lists its own options.
 void ShowUsage(Console& console, bool interactive);
 // The POSIX additions (standard input, --, the long options), after the
 // usage text of --help.

@@ -63,11 +63,11 @@ static_assert(MaxColumns(Msg::kUsageSyntax) <= kAdditionsColumns &&
 
 // The usage text of models D, M3 and M4, its option lines as they are
 // fixed; the rows of the option table carry the same lines.
-constexpr Msg kSpecifiedBatchOptions[] = {
+constexpr Msg kFixedBatchOptions[] = {
     Msg::kUsageA, Msg::kUsageD, Msg::kUsageG, Msg::kUsageH, Msg::kUsageM,
     Msg::kUsageR, Msg::kUsageS, Msg::kUsageU, Msg::kUsageW, Msg::kUsageZBatch,
 };
-constexpr Msg kSpecifiedInteractiveOptions[] = {
+constexpr Msg kFixedInteractiveOptions[] = {
     Msg::kUsageG, Msg::kUsageM, Msg::kUsageR, Msg::kUsageS,
     Msg::kUsageU, Msg::kUsageV, Msg::kUsageW, Msg::kUsageZInteractive,
 };
@@ -241,13 +241,13 @@ void ShowUsage(Console& console, bool interactive) {
   WriteMessageLine(console, Msg::kUsageHeading);
   UsageWriter out(console, interactive);
   if (interactive) out.Line("");
-  for (Msg line : SpecifiedOptionLines(interactive)) out.Line(line);
+  for (Msg line : FixedOptionLines(interactive)) out.Line(line);
   out.Finish();
 }
 
-std::span<const Msg> SpecifiedOptionLines(bool interactive) {
-  if (interactive) return kSpecifiedInteractiveOptions;
-  return kSpecifiedBatchOptions;
+std::span<const Msg> FixedOptionLines(bool interactive) {
+  if (interactive) return kFixedInteractiveOptions;
+  return kFixedBatchOptions;
 }
 
 // What the program adds to the usage text on POSIX, in its style.

@@ -61,7 +61,8 @@ void MatchList::Add(const char* directory, std::size_t directoryLength, const ch
   // A path never reaches a block's size (the system takes 4096 bytes), and
   // the places are 32-bit: what does not fit is refused, never mixed up.
   if (length > kBlockSize) FailOperation(Msg::kFileErrorSearch, name, ENAMETOOLONG);
-  if (blocks_.size() >= UINT32_MAX / kBlockSize) FailOperation(Msg::kFileErrorSearch, name, ENOMEM);
+  if (blocks_.size() >= kLastingPath / kBlockSize)
+    FailOperation(Msg::kFileErrorSearch, name, ENOMEM);
   if (kBlockSize - blockFill_ < length) {
     blocks_.push_back(std::make_unique<char[]>(kBlockSize));
     blockFill_ = 0;
@@ -75,9 +76,18 @@ void MatchList::Add(const char* directory, std::size_t directoryLength, const ch
       Match{id.device, id.inode, seconds, static_cast<std::int32_t>(nanoseconds), at});
 }
 
+void MatchList::AddLasting(const char* path, FileId id, std::int64_t seconds, long nanoseconds) {
+  if (lasting_.size() >= kLastingPath) FailOperation(Msg::kFileErrorSearch, path, ENOMEM);
+  const auto at = static_cast<std::uint32_t>(lasting_.size()) | kLastingPath;
+  lasting_.push_back(path);
+  matches_.push_back(
+      Match{id.device, id.inode, seconds, static_cast<std::int32_t>(nanoseconds), at});
+}
+
 void MatchList::SortFrom(std::size_t first) {
   // strcmp compares as unsigned char: byte by byte, as promised.
-  const auto text = [this](const Match& m) {
+  const auto text = [this](const Match& m) -> const char* {
+    if ((m.pathAt & kLastingPath) != 0) return lasting_[m.pathAt & ~kLastingPath];
     return blocks_[m.pathAt / kBlockSize].get() + m.pathAt % kBlockSize;
   };
   std::sort(matches_.begin() + static_cast<std::ptrdiff_t>(first), matches_.end(),
@@ -133,7 +143,19 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
     // An entry that cannot be examined (a dangling link, a link through a
     // file, into an unreadable directory or to a name too long) is no
     // ordinary file, whatever the reason: only the listing failing is fatal.
-    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A match whose own path is longer than the system takes is refused,
+    // never passed over in silence.
+    if (::stat(full.c_str(), &st) != 0) {
+      if (errno == ENAMETOOLONG) {
+        const std::string path = std::string(pattern, typedLength) + d->d_name;
+        if (!NameFits(path.c_str())) {
+          ::closedir(dir);
+          RefuseName(Msg::kPathTooLong, path.c_str());
+        }
+      }
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     AddFound(into, pattern, typedLength, d->d_name, st);
   }
   ::closedir(dir);
@@ -141,7 +163,7 @@ std::size_t ListInto(const char* pattern, MatchList& into, bool mayBeClosed, boo
   // Every path is checked before the first is handed out, so a run never
   // stops halfway through its files because of a long name.
   for (std::size_t k = first; k < into.Size(); ++k)
-    if (std::strlen(into.Path(k)) >= kTextSize) RefusePath(Msg::kPathTooLong, into.Path(k));
+    if (!NameFits(into.Path(k))) RefuseName(Msg::kPathTooLong, into.Path(k));
   return into.Size() - first;
 }
 
@@ -211,7 +233,7 @@ bool FindSpelling(const char* name, const char* base, MatchList& into, SpellingC
     const std::string path = directory + candidate;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (path.size() >= kTextSize) RefusePath(Msg::kPathTooLong, path.c_str());
+    if (!NameFits(path.c_str())) RefuseName(Msg::kPathTooLong, path.c_str());
     AddFound(into, name, directory.size(), candidate.c_str(), st);
     return true;
   }
@@ -220,7 +242,7 @@ bool FindSpelling(const char* name, const char* base, MatchList& into, SpellingC
 
 }  // namespace
 
-bool FindNamed(const char* name, MatchList& into, SpellingCache* cache) {
+bool FindNamed(const char* name, MatchList& into, SpellingCache* cache, bool nameLasts) {
   if (name == nullptr || name[0] == '\0') return false;
   const char* slash = std::strrchr(name, '/');
   const char* base = slash != nullptr ? slash + 1 : name;
@@ -230,7 +252,14 @@ bool FindNamed(const char* name, MatchList& into, SpellingCache* cache) {
   struct stat st {};
   const bool there = ::stat(name, &st) == 0;
   if (there && S_ISREG(st.st_mode)) {
-    AddFound(into, name, static_cast<std::size_t>(base - name), base, st);
+    if (nameLasts) {
+      into.AddLasting(
+          name,
+          FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+    } else {
+      AddFound(into, name, static_cast<std::size_t>(base - name), base, st);
+    }
     return true;
   }
   // A directory on the way that may not be searched hides the name from

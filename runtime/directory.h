@@ -16,8 +16,8 @@ namespace tromlex {
 
 // One match, as handed out to the caller.
 struct DirEntry {
-  char name[kTextSize] = {};  // real file name (no directory part)
-  char path[kTextSize] = {};  // directory part of the pattern + name, for opening
+  char name[kNameSize] = {};  // real file name (no directory part)
+  char path[kNameSize] = {};  // directory part of the pattern + name, for opening
   std::uint16_t date = 0;     // DOS directory date word
   std::uint16_t time = 0;     // DOS directory time word
   std::uint64_t device = 0, inode = 0;
@@ -53,6 +53,7 @@ class MatchList {
   std::size_t Size() const { return matches_.size(); }
   const char* Path(std::size_t k) const {
     const std::uint32_t at = matches_[k].pathAt;
+    if ((at & kLastingPath) != 0) return lasting_[at & ~kLastingPath];
     return blocks_[at / kBlockSize].get() + at % kBlockSize;
   }
   FileId Id(std::size_t k) const { return FileId{matches_[k].device, matches_[k].inode}; }
@@ -61,6 +62,12 @@ class MatchList {
 
   void Add(const char* directory, std::size_t directoryLength, const char* name, FileId id,
            std::int64_t seconds, long nanoseconds);
+  // A match whose path is not copied: it must outlive the list (a name of
+  // the command line, which lives as long as the program).
+  void AddLasting(const char* path, FileId id, std::int64_t seconds, long nanoseconds);
+  // Room for count lasting paths at once, so that the list of them is never
+  // copied into a larger one while it grows.
+  void ReserveLasting(std::size_t count) { lasting_.reserve(count); }
   // Sorts the matches from first on by name (byte by byte).
   void SortFrom(std::size_t first);
   // Drops the matches from first on for which drop(k) holds, keeping the
@@ -79,12 +86,16 @@ class MatchList {
     std::uint64_t device, inode;
     std::int64_t seconds;
     std::int32_t nanoseconds;
-    std::uint32_t pathAt;  // block * kBlockSize + where in the block its path starts
+    // block * kBlockSize + where in the block its path starts, or with
+    // kLastingPath the place of its path in lasting_
+    std::uint32_t pathAt;
   };
+  static constexpr std::uint32_t kLastingPath = 0x80000000u;
   static constexpr std::size_t kBlockSize = 64 * 1024;
   // Every path with its terminator, none across the end of a block.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t blockFill_ = kBlockSize;  // of the last block
+  std::vector<const char*> lasting_;    // the paths of AddLasting
   std::deque<Match> matches_;
 };
 
@@ -108,7 +119,10 @@ std::size_t ListMatches(const char* pattern, MatchList& into);
 // serves one listing of a run's sources, not lookups after files were
 // written.
 class SpellingCache;
-bool FindNamed(const char* name, MatchList& into, SpellingCache* cache = nullptr);
+// With nameLasts the name outlives into, and a match under the name as typed
+// refers to it rather than copying it.
+bool FindNamed(const char* name, MatchList& into, SpellingCache* cache = nullptr,
+               bool nameLasts = false);
 
 class SpellingCache {
  public:

@@ -8,6 +8,7 @@
 
 #include "runtime/messages.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,10 @@ namespace tromlex {
 // time in the kernel, and larger buffers were no faster.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 inline constexpr std::size_t kTextSize = 82;  // 81 characters and a terminator
+// A path as long as the system takes one, with its terminator.
+inline constexpr std::size_t kNameSize = PATH_MAX;
+// The longest name of one directory entry (a part of a path between "/").
+inline constexpr std::size_t kMaxNamePart = NAME_MAX;
 inline constexpr int kEndOfFile = -1;
 
 // A sequential file opened for reading or created for writing (created files
@@ -29,7 +34,7 @@ struct TextFile {
   int fd = -1;
   bool writing = false;
   bool atEnd = false;  // reading: the physical end or a Ctrl-Z was met
-  char name[kTextSize] = {};
+  char name[kNameSize] = {};
   unsigned char buffer[kFileBufferSize] = {};
   std::size_t bufferFill = 0;           // reading: bytes held; writing: bytes pending
   std::size_t bufferPos = 0;            // reading: next byte to hand out

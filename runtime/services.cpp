@@ -156,6 +156,23 @@ void WriteEscaped(std::FILE* out, const char* text) {
   ReportAndEnd(2, message, {MessageArgument::Name(path)});
 }
 
+bool NameFits(const char* path) {
+  std::size_t part = 0, length = 0;
+  for (; path[length] != '\0'; ++length) {
+    if (length + 1 >= kNameSize) return false;
+    part = path[length] == '/' ? 0 : part + 1;
+    if (part > kMaxNamePart) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void RefuseName(Msg message, const char* path) {
+  if (std::strlen(path) >= kNameSize)
+    ReportAndEnd(2, message, {MessageArgument::Name(path), MessageArgument::Number(kNameSize - 1)});
+  ReportAndEnd(2, Msg::kNamePartTooLong,
+               {MessageArgument::Name(path), MessageArgument::Number(kMaxNamePart)});
+}
+
 std::string ProgramPath(const char* argv0) {
   char resolved[PATH_MAX];
   const char* found = realpath("/proc/self/exe", resolved);

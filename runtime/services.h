@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/console.h"
+#include "runtime/file.h"
 #include "runtime/messages.h"
 
 #include <cstdint>
@@ -79,6 +80,13 @@ const char* EnvironmentValue(const char* name);
 // Stops the run with the message on stderr, the path quoted in place of its
 // %1, and exit status 2, for paths that do not fit their text.
 [[noreturn]] void RefusePath(Msg message, const char* path);
+// Whether the system can take path as a name: shorter than kNameSize, and
+// no part of it between "/" longer than kMaxNamePart.
+bool NameFits(const char* path);
+// The refusal (status 2) of a path NameFits refuses: message with the path
+// and the most bytes a path takes, or, where a part alone is too long,
+// the message that says so.
+[[noreturn]] void RefuseName(Msg message, const char* path);
 
 // Writes text to out with control characters and broken UTF-8 escaped, so a
 // file name can never steer the terminal it is shown on.

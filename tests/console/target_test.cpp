@@ -162,11 +162,14 @@ TEST(TargetFile, NamesWithUmlautsAreMadeAndShownAsTyped) {
   struct Case {
     const char* what;
     const char* options;
-    const char* keys;
-    const char* file;
+    std::string keys;
+    std::string file;
     const char* shown;  // the status window's name row, code page 437
   };
   const Case cases[] = {
+      // The Setup line holds what its screen line shows: "Z" and 79 more.
+      {"typed at Setup past the line's width", "", " /Z" + std::string(100, 'a') + "\rAAAAA1",
+       std::string(79, 'a'), " <aaaaaaaaaaaaaaaaa"},
       {"typed at Setup", "", " /Zm\x81.txt\rAAAAA1", "m\xc3\xbc.txt", " <m\x81.txt>          "},
       {"given on the command line", "Zcm\xc3\xbc.txt", " AAAAA1", "cm\xc3\xbc.txt",
        " <cm\x81.txt>         "},
@@ -175,13 +178,13 @@ TEST(TargetFile, NamesWithUmlautsAreMadeAndShownAsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove(c.file);
+    std::remove(c.file.c_str());
     MachineRun run(c.options);
-    run.Interact(c.keys);
+    run.Interact(c.keys.c_str());
     ASSERT_TRUE(run.backend.HasSnapshot());
     EXPECT_EQ(StatusTargetRow(run.backend.Snapshot()), c.shown);
-    EXPECT_EQ(FileContents(c.file), "BDZGO");
-    std::remove(c.file);
+    EXPECT_EQ(FileContents(c.file.c_str()), "BDZGO");
+    std::remove(c.file.c_str());
   }
   // Not the code page 437 byte of the name typed.
   EXPECT_FALSE(std::ifstream("m\x81.txt").good());

@@ -178,15 +178,33 @@ TEST(ScanArguments, HeaderShowsTheNamesAsTypedCutWithAMark) {
   }
 }
 
-TEST(ScanArguments, SourceNameLongerThanItsTextIsRefused) {
-  Scanned s;
-  Scan(s, {std::string(81, 'n')});
-  EXPECT_EQ(Sources(s.line).size(), 1u);
-  try {
-    Scan(s, {"ok.txt", std::string(82, 'n')});
-    FAIL() << "an 82-character source name was accepted";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 2);
+TEST(ScanArguments, SourceNameTheSystemCannotTakeIsRefused) {
+  // Parts of 255 bytes, and a path of 4095, are what the system takes.
+  std::string longest;
+  while (longest.size() + 2 <= kNameSize - 1) longest += "d/";
+  longest.resize(kNameSize - 1, 'n');
+  const struct {
+    std::string name;
+    bool fits;
+  } cases[] = {
+      {std::string(kMaxNamePart, 'n'), true},
+      {"dir/" + std::string(kMaxNamePart, 'n') + "/x.txt", true},
+      {longest, true},
+      {std::string(kMaxNamePart + 1, 'n'), false},
+      {"dir/" + std::string(kMaxNamePart + 1, 'n') + "/x.txt", false},
+      {longest + "n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    Scanned s;
+    try {
+      Scan(s, {"ok.txt", c.name});
+      EXPECT_TRUE(c.fits);
+      EXPECT_EQ(Sources(s.line).size(), 2u);
+    } catch (const ProgramExit& exit) {
+      EXPECT_FALSE(c.fits);
+      EXPECT_EQ(exit.status, 2);
+    }
   }
 }
 

@@ -135,7 +135,8 @@ struct GoldenCase {
 const std::string kText = "Hallo, Welt!\nDas ist ein Test.\n";
 
 TEST(Batch, RunsMatchTheirGoldenFiles) {
-  const std::string longName(78, 'n');
+  // A name part of 252 characters: with ".EMA" more than the system takes.
+  const std::string longName(252, 'n');
   const GoldenCase cases[] = {
       {"screen", {{"A.TXT", kText}}, {"A.TXT"}, "", 0, nullptr},
       {"screen_debug",
@@ -248,7 +249,7 @@ TEST(Batch, RunsMatchTheirGoldenFiles) {
        "",
        2,
        nullptr},
-      {"refuse_long_source", {}, {std::string(82, 's')}, "", 2, nullptr},
+      {"refuse_long_source", {}, {std::string(256, 's')}, "", 2, nullptr},
       // With a keyboard but no screen; without a keyboard it is a filter.
       {"interactive_needs_terminal", {}, {"-M4"}, "", 2, nullptr, {}, true},
   };

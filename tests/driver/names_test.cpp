@@ -29,29 +29,36 @@ TEST(TargetNames, DerivedBesideTheSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    char target[kTextSize] = "unchanged";
+    char target[kNameSize] = "unchanged";
     ASSERT_TRUE(DeriveTargetName(c.source, DirectoryLength(c.source), target));
     EXPECT_STREQ(target, c.target);
   }
 }
 
 TEST(TargetNames, NameThatWouldNotFitIsLeftAlone) {
-  char target[kTextSize] = "unchanged";
-  const std::string fits(77, 'n');
+  char target[kNameSize] = "unchanged";
+  // The name part with ".EMA" may take 255 bytes, the path 4095.
+  const std::string fits(kMaxNamePart - 4, 'n');
   EXPECT_TRUE(DeriveTargetName(fits.c_str(), 0, target));
   EXPECT_EQ(std::string(target), fits + ".EMA");
+  std::string deepDirectory;
+  while (deepDirectory.size() + 2 <= kNameSize - 1 - 4) deepDirectory += "d/";
+  const std::string deep = deepDirectory + std::string(kNameSize - 1 - deepDirectory.size(), 'n');
 
-  const std::string tooLong(78, 'n');
-  std::strcpy(target, "unchanged");
-  EXPECT_FALSE(DeriveTargetName(tooLong.c_str(), 0, target));
-  EXPECT_STREQ(target, "unchanged");
-  std::size_t digitPlace = 0;
-  EXPECT_FALSE(NumberedBaseName((tooLong + ".TXT").c_str(), 0, target, digitPlace));
-  EXPECT_STREQ(target, "unchanged");
+  for (const std::string& tooLong : {fits + "n", deep}) {
+    SCOPED_TRACE(tooLong.size());
+    const std::size_t dirLength = DirectoryLength(tooLong.c_str());
+    std::strcpy(target, "unchanged");
+    EXPECT_FALSE(DeriveTargetName(tooLong.c_str(), dirLength, target));
+    EXPECT_STREQ(target, "unchanged");
+    std::size_t digitPlace = 0;
+    EXPECT_FALSE(NumberedBaseName((tooLong + ".TXT").c_str(), dirLength, target, digitPlace));
+    EXPECT_STREQ(target, "unchanged");
+  }
 }
 
 TEST(TargetNames, NumberedNamesCountThroughThreeDigits) {
-  char target[kTextSize];
+  char target[kNameSize];
   std::size_t digitPlace = 0;
   ASSERT_TRUE(NumberedBaseName("in.d/X.TXT", DirectoryLength("in.d/X.TXT"), target, digitPlace));
   EXPECT_STREQ(target, "in.d/X.000");

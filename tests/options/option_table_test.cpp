@@ -45,7 +45,7 @@ TEST_F(OptionTableTest, FixedUsageTextAgreesWithTheTable) {
     SCOPED_TRACE(interactive ? "interactive" : "batch");
     std::string fixedLetters, tableLetters;
     std::set<Msg> fixedLines;
-    for (Msg line : SpecifiedOptionLines(interactive)) {
+    for (Msg line : FixedOptionLines(interactive)) {
       fixedLetters += Text(line)[1];
       fixedLines.insert(line);
     }

@@ -159,7 +159,8 @@ TEST_F(RunOptionsTest, TypedTargetNameCreatesTheUtf8File) {
 TEST_F(RunOptionsTest, TypedTargetNameTooLongInUtf8IsRefused) {
   Apply("ZFIRST");
   WriteText(run().targetFile, "ABC");
-  const std::string typed = "Z" + std::string(41, '\x81');  // 82 bytes as UTF-8
+  // 128 umlauts are a name of 256 bytes as UTF-8, more than the system takes.
+  const std::string typed = "Z" + std::string(128, '\x81');
   OptionContext context = MakeOptionContext(*session_, *console_);
   try {
     ApplyOptions(context, typed.c_str(), OptionSource::kKeyboard);
@@ -177,9 +178,9 @@ TEST_F(RunOptionsTest, TypedTargetNameTooLongInUtf8IsRefused) {
   }
   EXPECT_EQ(files, 1u);
 
-  // Forty umlauts are 80 bytes and fit.
-  ApplyOptions(context, ("Z" + std::string(40, '\x81')).c_str(), OptionSource::kKeyboard);
-  EXPECT_EQ(std::string(run().targetName).size(), 80u);
+  // 127 umlauts are 254 bytes and fit.
+  ApplyOptions(context, ("Z" + std::string(127, '\x81')).c_str(), OptionSource::kKeyboard);
+  EXPECT_EQ(std::string(run().targetName).size(), 254u);
   EXPECT_TRUE(IsOpen(run().targetFile));
 }
 

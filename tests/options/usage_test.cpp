@@ -193,18 +193,18 @@ TEST_F(UsageTest, FurtherMachinesFitTheHelpWindow) {
   }
 }
 
-// The specified models keep the specified text whatever the machine record
+// The original models keep their fixed text whatever the machine record
 // behind them.
-TEST_F(UsageTest, SpecifiedModelsKeepTheSpecifiedText) {
+TEST_F(UsageTest, OriginalModelsKeepTheirFixedText) {
   for (const char* model : {"M3", "M4", "MD"}) {
     SCOPED_TRACE(model);
     Start(false);
     ShowUsage(*console_, false);
-    const std::string specified = Output();
+    const std::string fixedText = Output();
     Start(false);
     Apply(model);
     ShowUsage(*console_, false, machine());
-    EXPECT_EQ(Output(), specified);
+    EXPECT_EQ(Output(), fixedText);
   }
 }
 

@@ -136,29 +136,52 @@ TEST(FaultsOfTheProgram, SourceChangedBetweenSearchAndOpen) {
 
 // A path that does not fit its 82-character text is refused before any file
 // is created, never cut.
-TEST(FaultsOfTheProgram, PathsThatDoNotFitAreRefused) {
+TEST(FaultsOfTheProgram, NamesAreTakenWholeUpToWhatTheSystemTakes) {
   ScratchDir dir;
-  const std::string deep(60, 'd');
-  ASSERT_EQ(::mkdir((dir / deep).c_str(), 0700), 0);
-  const std::string longName(30, 'N');  // deep/ + 30 fits; with .EMA it does not
-  dir.Write(deep + "/" + longName, kText);
-  dir.Write(deep + "/" + std::string(25, 'L') + ".TXT", kText);
+  // Three directories of 60 characters: the names below run past 200.
+  std::string deep;
+  for (int level = 0; level < 3; ++level) {
+    deep += std::string(60, static_cast<char>('a' + level)) + "/";
+    ASSERT_EQ(::mkdir((dir / deep).c_str(), 0700), 0);
+  }
+  const std::string source = deep + std::string(40, 'S') + ".TXT";
+  const std::string common = deep + std::string(50, 'Z') + ".EMA";
+  dir.Write(source, kText);
+  const std::string cipher = [&] {
+    const ProgramResult r = RunTromlex({"-Z" + common, source}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir.Read(common);
+  }();
+  EXPECT_FALSE(cipher.empty());
+  {
+    const ProgramResult r = RunTromlex({"-Z", source}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read(deep + std::string(40, 'S') + ".EMA"), cipher);
+  }
+
+  // What the system cannot take is refused whole, and nothing is created.
+  const std::string part(256, 'P');                // one more than a name part may hold
+  dir.Write(deep + std::string(252, 'N'), kText);  // with ".EMA" 256
+  std::string tooDeep;
+  while (tooDeep.size() < 4096) tooDeep += "./";
   struct Case {
     const char* what;
     std::vector<std::string> args;
+    const char* message;
   } cases[] = {
-      {"source name of 90 characters", {std::string(90, 'S')}},
-      {"derived target name", {"-Z", deep + "/" + longName}},
-      {"path of a found file", {"-ZOUT.EMA", deep + "/" + std::string(19, '?') + "*.TXT"}},
+      {"a source name's part", {"-ZOUT.EMA", deep + part}, "als 255 Bytes"},
+      {"a Z name's part", {"-Z" + deep + part, source}, "als 255 Bytes"},
+      {"a derived target name's part", {"-Z", deep + std::string(252, 'N')}, "als 255 Bytes"},
+      {"a source name longer than a path", {"-ZOUT.EMA", tooDeep + source}, "als 4095 Bytes"},
+      {"a Z name longer than a path", {"-Z" + tooDeep + "OUT.EMA", source}, "als 4095 Bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const Files before = dir.Snapshot();
     const ProgramResult r = RunTromlex(c.args, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_TRUE(Contains(r.err, "tromlex: ")) << r.err;
-    EXPECT_FALSE(r.err.empty());
-    EXPECT_FALSE(dir.Exists("OUT.EMA"));
-    EXPECT_FALSE(dir.Exists(deep + "/" + longName + ".EMA"));
+    EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(dir.Snapshot(), before);
   }
 }
 

@@ -94,7 +94,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
   const std::string bigCipher = EncipheredAlone(kBig);
   ASSERT_FALSE(shortCipher.empty());
   ASSERT_GT(bigCipher.size(), 65536u);
-  const std::string longName(200, 'n');
+  const std::string longName(256, 'n');  // a name part longer than the system takes
 
   const std::vector<Case> cases = {
       // Targets that are sources: refused before anything is written.
@@ -504,7 +504,7 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "exec $T s.txt >/dev/full",
        1,
        "No space left on device (errno 28)"},
-      {"a Z name longer than the option string",
+      {"a Z name longer than the system takes",
        {{"s.txt", kShort}},
        "",
        "exec $T -Z" + longName + " s.txt",
@@ -567,6 +567,17 @@ TEST(BatchSafety, NoRunLosesAFile) {
        "TROMLEX_CONFIG=leer.cfg exec $T -Zold.ema x.txt",
        1,
        "\"leer.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung"},
+      {"a configuration with wirings for model D's wheels alone, M3 chosen",
+       {{"x.txt", kShort},
+        {"old.ema", "KOSTBAR\n"},
+        // Lines 1-8 (the M3's wheels) blank, 9 and 10 wired.
+        {"d.cfg",
+         "\"\n\"\n\"\n\"\n\"\n\"\n\"\n\"\n"
+         "\"LEYJVCNIXWPBQMDRTAKZGFUHOS\n\"FSOKANUERHMBTIYCWLQPZXVGJD\n"}},
+       "",
+       "TROMLEX_CONFIG=d.cfg exec $T -M3 -Zold.ema x.txt",
+       1,
+       "\"d.cfg\" enth\xC3\xA4lt keine Walzenverdrahtung f\xC3\xBCr M3"},
       {"--help with a Z option",
        {{"brief.txt", kShort}},
        "",

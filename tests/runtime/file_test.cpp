@@ -533,14 +533,18 @@ TEST_F(FileDeathTest, FatalErrorsNameOperationFileAndError) {
 
 TEST_F(FileDeathTest, LongPathsAreRefusedWithStatusTwo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string name(70, 'n');
+  // The directory part can be opened; with the name found in it the path
+  // is longer than the system takes.
+  const std::string name(200, 'n');
   Put(name + ".txt", "x");
+  std::string directory = dir + "/";
+  while (directory.size() + name.size() < kNameSize) directory += "./";
   EXPECT_EXIT(RunToEnd([&] {
                 DirSearch search;
                 DirEntry entry;
-                ReadFirstEntry(search, (dir + "/*.txt").c_str(), entry);
+                ReadFirstEntry(search, (directory + "*.txt").c_str(), entry);
               }),
-              ::testing::ExitedWithCode(2), "länger als 81 Zeichen: \".*nnnn.txt\"");
+              ::testing::ExitedWithCode(2), "länger als 4095 Bytes: \".*nnnn.txt\"");
 }
 
 }  // namespace

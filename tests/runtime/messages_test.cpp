@@ -137,7 +137,7 @@ TEST(Reporter, NamesAreQuotedAndEscapedNumbersAndPlainTextsWrittenAsTheyAre) {
             "Fehler beim \xC3\x96"
             "ffnen \"a\\x1B[2J\\\"b\\\\c\\xFF.txt\": No such file (errno -2)");
   // Fewer arguments than placeholders leave the missing ones out.
-  EXPECT_EQ(FormatMessage(Msg::kPathTooLong), "Der Pfad ist l\xC3\xA4nger als 81 Zeichen: ");
+  EXPECT_EQ(FormatMessage(Msg::kPathTooLong), "Der Pfad ist l\xC3\xA4nger als  Bytes: ");
   SetLanguage(kEnglish);
   EXPECT_EQ(FormatMessage(Msg::kNumberedTooMany,
                           {MessageArgument::Number(999), MessageArgument::Number(1000)}),
