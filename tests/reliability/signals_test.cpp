@@ -197,6 +197,9 @@ TEST(StopSignals, BatchKeepsWhatIsEncipheredSoFar) {
 
   for (const Signal& signal : kSignals) {
     SCOPED_TRACE(signal.name);
+    // The target of the case before would otherwise be taken for this run's,
+    // and the signal could come before the program has started.
+    ::unlink((dir.path() + "/BIG.EMA").c_str());
     RunSpec request;
     request.args = {"-ZBIG.EMA", "BIG.TXT"};
     request.cwd = dir.path();
