@@ -26,18 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include <unistd.h>
 
 namespace {
 
 using namespace tromlex;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzzing::Check;
 
 std::string scratch;
 

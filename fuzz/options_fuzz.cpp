@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "fuzz/fuzz_check.h"
 #include <unistd.h>
 
 namespace {
@@ -64,12 +65,7 @@ struct Harness {
   }
 };
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzzing::Check;
 
 void CheckSession(Session& s) {
   const MachineState& m = s.machine;

@@ -13,16 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
+
 namespace {
 
 using namespace tromlex;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzzing::Check;
 
 std::string Prepare(PrepareRules rules, const std::uint8_t* data, std::size_t size,
                     std::size_t piece) {

@@ -15,15 +15,6 @@
 namespace tromlex::testing {
 namespace {
 
-ProgramResult Filter(const std::vector<std::string>& args, const std::string& input,
-                     const std::string& cwd = "") {
-  RunSpec request;
-  request.args = args;
-  request.input = input;
-  request.cwd = cwd;
-  return RunProgram(request);
-}
-
 std::string WithoutCarriageReturns(std::string text) {
   std::erase(text, '\r');
   return text;
@@ -63,7 +54,7 @@ TEST(Filter, StandardInputToStandardOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProgramResult r = Filter(c.args, c.input);
+    const ProgramResult r = RunTromlex(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
     if (c.inErrors.empty()) {
@@ -78,12 +69,12 @@ TEST(Filter, StandardInputToStandardOutput) {
 // header onto standard output as in every batch run.
 TEST(Filter, WithATargetTheTextGoesIntoIt) {
   ScratchDir dir;
-  const ProgramResult r = Filter({"-ZOUT.EMA", "-A1XYZ"}, "AAAAA\nb\n", dir.path());
+  const ProgramResult r = RunTromlex({"-ZOUT.EMA", "-A1XYZ"}, "AAAAA\nb\n", dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.Read("OUT.EMA"), "GMAPZGPLSMW\r\nP\r\n");
   EXPECT_TRUE(Contains(r.out, "Quelldatei   : <->")) << r.out;
   EXPECT_TRUE(Contains(r.out, "Bearbeite -\n")) << r.out;
-  const ProgramResult quiet = Filter({"--quiet", "-ZOUT.EMA"}, "AAAAA\n", dir.path());
+  const ProgramResult quiet = RunTromlex({"--quiet", "-ZOUT.EMA"}, "AAAAA\n", dir.path());
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(dir.Read("OUT.EMA"), "BDZGO\r\n");
   // A target that is standard input itself would be emptied before it is read.
@@ -110,13 +101,13 @@ TEST(Filter, WithATargetTheTextGoesIntoIt) {
 TEST(Filter, StandardInputAsOneSourceOfARun) {
   ScratchDir dir;
   dir.Write("a.txt", "Hallo Welt\n");
-  const ProgramResult both = Filter({"-", "a.txt"}, "AAAAA\n", dir.path());
+  const ProgramResult both = RunTromlex({"-", "a.txt"}, "AAAAA\n", dir.path());
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_TRUE(Contains(both.out, "Quelldatei   : <- a.txt>")) << both.out;
   // The key stream runs on from standard input into the file.
   EXPECT_TRUE(Contains(both.out, "Bearbeite -\nBDZGO\nBearbeite a.txt\nJCGASCTEA\n")) << both.out;
 
-  const ProgramResult numbered = Filter({"-Z1"}, "AAAAA\n", dir.path());
+  const ProgramResult numbered = RunTromlex({"-Z1"}, "AAAAA\n", dir.path());
   EXPECT_EQ(numbered.status, 0) << numbered.err;
   EXPECT_TRUE(Contains(numbered.out, "Bearbeite - --> -.001\n")) << numbered.out;
   EXPECT_EQ(dir.Read("-.001"), "BDZGO\r\n");
@@ -149,7 +140,7 @@ TEST(Filter, SameLettersAsTheFileAndBackAgain) {
     for (int line = 0; line < 20; ++line) text += letters(1 + random() % 70) + ", ok\r\n";
     SCOPED_TRACE(options[0] + " " + options[1] + " " + options[2]);
 
-    const ProgramResult filtered = Filter(options, text);
+    const ProgramResult filtered = RunTromlex(options, text);
     ASSERT_EQ(filtered.status, 0) << filtered.err;
     dir.Write("x.txt", text);
     RunSpec file;
@@ -160,7 +151,7 @@ TEST(Filter, SameLettersAsTheFileAndBackAgain) {
     ASSERT_EQ(RunProgram(file).status, 0);
     EXPECT_EQ(filtered.out, WithoutCarriageReturns(dir.Read("OUT.EMA")));
 
-    const ProgramResult back = Filter(options, filtered.out);
+    const ProgramResult back = RunTromlex(options, filtered.out);
     std::string plain;
     for (char ch : text) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');

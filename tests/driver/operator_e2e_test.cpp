@@ -13,15 +13,6 @@
 namespace tromlex::testing {
 namespace {
 
-ProgramResult Tromlex(const std::vector<std::string>& args, const std::string& input = "",
-                      const std::string& cwd = "") {
-  RunSpec request;
-  request.args = args;
-  request.input = input;
-  request.cwd = cwd;
-  return RunProgram(request);
-}
-
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
@@ -103,10 +94,10 @@ TEST(OperatorTools, GroupsAndPreparationInTheFilter) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = c.tools;
     args.push_back("-GABC");
-    const ProgramResult shaped = Tromlex(args, c.input);
+    const ProgramResult shaped = RunTromlex(args, c.input);
     ASSERT_EQ(shaped.status, 0) << shaped.err;
     EXPECT_EQ(shaped.err, "");
-    const std::string cipher = LettersOf(Tromlex({"-GABC"}, c.plain).out);
+    const std::string cipher = LettersOf(RunTromlex({"-GABC"}, c.plain).out);
     EXPECT_EQ(cipher.size(), c.plain.size());
     EXPECT_EQ(shaped.out, InGroups(cipher, c.size, c.perLine));
   }
@@ -122,13 +113,13 @@ TEST(OperatorTools, RoundTrips) {
     SCOPED_TRACE(settings[0]);
     std::vector<std::string> sending = settings;
     for (const char* tool : {"--prepare", "--groups=5"}) sending.push_back(tool);
-    const ProgramResult cipher = Tromlex(sending, kOrder);
+    const ProgramResult cipher = RunTromlex(sending, kOrder);
     ASSERT_EQ(cipher.status, 0) << cipher.err;
     std::vector<std::string> receiving = settings;
-    const ProgramResult back = Tromlex(receiving, cipher.out);
+    const ProgramResult back = RunTromlex(receiving, cipher.out);
     EXPECT_EQ(LettersOf(back.out), kPrepared);
     receiving.push_back("--groups=5");
-    const ProgramResult grouped = Tromlex(receiving, cipher.out);
+    const ProgramResult grouped = RunTromlex(receiving, cipher.out);
     EXPECT_EQ(LettersOf(grouped.out), kPrepared);
     EXPECT_TRUE(std::regex_search(grouped.out, std::regex("^[A-Z]{5} [A-Z]{5} "))) << grouped.out;
   }
@@ -141,16 +132,16 @@ TEST(OperatorTools, GroupsInTargetsAndOnTheScreen) {
   ScratchDir dir;
   dir.Write("a.txt", std::string(12, 'a'));
   dir.Write("b.txt", "b\xC3\xA4 b\n");
-  const ProgramResult common = Tromlex(
+  const ProgramResult common = RunTromlex(
       {"--prepare", "--groups=5", "--line=2", "-ZOUT.EMA", "a.txt", "b.txt"}, "", dir.path());
   ASSERT_EQ(common.status, 0) << common.err;
   EXPECT_TRUE(std::regex_match(dir.Read("OUT.EMA"),
                                std::regex("[A-Z]{5} [A-Z]{5}\r\n[A-Z]{2}\r\n\r\n[A-Z]{5}\r\n")))
       << dir.Read("OUT.EMA");
-  const ProgramResult beside = Tromlex({"--groups=3", "-Z", "a.txt"}, "", dir.path());
+  const ProgramResult beside = RunTromlex({"--groups=3", "-Z", "a.txt"}, "", dir.path());
   ASSERT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(dir.Read("a.EMA").size(), 12u + 3u + 2u);
-  const ProgramResult screen = Tromlex({"--groups=5", "--line=2", "a.txt"}, "", dir.path());
+  const ProgramResult screen = RunTromlex({"--groups=5", "--line=2", "a.txt"}, "", dir.path());
   ASSERT_EQ(screen.status, 0) << screen.err;
   EXPECT_TRUE(std::regex_search(screen.out,
                                 std::regex("Bearbeite a\\.txt\n[A-Z]{5} [A-Z]{5}\n[A-Z]{2}\n$")))
@@ -160,7 +151,7 @@ TEST(OperatorTools, GroupsInTargetsAndOnTheScreen) {
 // Debug mode writes one trace line per letter of the prepared text, and
 // never groups them.
 TEST(OperatorTools, DebugTracesThePreparedLetters) {
-  const ProgramResult r = Tromlex({"-D", "--prepare", "--groups=2"}, "\xC3\xA4 1\n");
+  const ProgramResult r = RunTromlex({"-D", "--prepare", "--groups=2"}, "\xC3\xA4 1\n");
   ASSERT_EQ(r.status, 0) << r.err;
   // A E X E I N S: seven letters, seven trace lines, no line of groups.
   const std::vector<std::string> lines = Lines(r.out);
@@ -216,7 +207,7 @@ void ExpectKeyTaken(const std::string& line, const std::string& cwd) {
   SCOPED_TRACE(line);
   std::vector<std::string> args = Words(line);
   args.push_back("a.txt");
-  const ProgramResult r = Tromlex(args, "", cwd);
+  const ProgramResult r = RunTromlex(args, "", cwd);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::pair<char, const char*> labels[] = {{'G', "Grundstellung: "},
                                                  {'R', "Ringstellung : "},
@@ -239,8 +230,8 @@ void ExpectKeyTaken(const std::string& line, const std::string& cwd) {
 TEST(OperatorTools, NewKeysGivenBackEncipher) {
   ScratchDir dir;
   dir.Write("a.txt", "abc\n");
-  const ProgramResult first = Tromlex({"--new-key", "-M4"});
-  const ProgramResult second = Tromlex({"--new-key", "-M4"});
+  const ProgramResult first = RunTromlex({"--new-key", "-M4"});
+  const ProgramResult second = RunTromlex({"--new-key", "-M4"});
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_EQ(Lines(first.out).size(), 1u);
   EXPECT_NE(first.out, second.out);
@@ -252,7 +243,7 @@ TEST(OperatorTools, NewKeysGivenBackEncipher) {
 
   // Only the model option acts: no target is created, no source read.
   const ProgramResult sheet =
-      Tromlex({"--new-key=31", "-MI", "-ZOUT.EMA", "a.txt"}, "", dir.path());
+      RunTromlex({"--new-key=31", "-MI", "-ZOUT.EMA", "a.txt"}, "", dir.path());
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_FALSE(dir.Exists("OUT.EMA"));
   const std::vector<std::string> lines = Lines(sheet.out);
@@ -287,7 +278,7 @@ TEST(OperatorTools, DrawnBasicSettingOnStandardError) {
   const std::regex report("G\\+ zog die Grundstellung ([A-Z]+) \\(zum Dechiffrieren: -G\\1\\)\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProgramResult r = Tromlex(c.args, "Geheime Kommandosache\n", dir.path());
+    const ProgramResult r = RunTromlex(c.args, "Geheime Kommandosache\n", dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch drawn;
     EXPECT_EQ(std::regex_search(r.err, drawn, report), c.reported) << r.err;
@@ -295,7 +286,7 @@ TEST(OperatorTools, DrawnBasicSettingOnStandardError) {
     const std::string cipher = c.args[0] == "--quiet" ? dir.Read("OUT.EMA") : r.out;
     std::vector<std::string> back = {"-G" + drawn[1].str()};
     if (c.args[0] == "-M4") back.insert(back.begin(), "-M4");
-    EXPECT_EQ(Tromlex(back, cipher).out, "GEHEIMEKOMMANDOSACHE\n");
+    EXPECT_EQ(RunTromlex(back, cipher).out, "GEHEIMEKOMMANDOSACHE\n");
   }
 }
 

@@ -174,4 +174,13 @@ ProgramResult RunProgram(const RunSpec& request) {
   return result;
 }
 
+ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& input,
+                         const std::string& cwd) {
+  RunSpec request;
+  request.args = args;
+  request.input = input;
+  request.cwd = cwd;
+  return RunProgram(request);
+}
+
 }  // namespace tromlex::testing

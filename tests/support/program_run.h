@@ -44,6 +44,10 @@ struct RunSpec {
 };
 
 ProgramResult RunProgram(const RunSpec& request);
+// The built program with args, input on standard input, in cwd (or the
+// test's own directory).
+ProgramResult RunTromlex(const std::vector<std::string>& args, const std::string& input = "",
+                         const std::string& cwd = "");
 
 const char* ProgramBinary();
 
