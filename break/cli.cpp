@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "break/results.h"
+#include "break/texts.h"
 
 #ifdef TROMLEX_HAVE_MPI
 #include <mpi.h>
@@ -22,39 +23,13 @@ namespace tromlex::breaking {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tromlex-break [OPTION]... [FILE]\n"
-    "Recovers the key of a message from its ciphertext (FILE, or standard input).\n"
-    "Every character other than a letter is ignored.\n"
-    "\n"
-    "  --machine=I|M3|M4     the machine (I: wheels I-V, reflector B; M3: wheels I-VIII,\n"
-    "                        reflectors B and C; M4: also beta, gamma, thin B and C)\n"
-    "  --wheels=DIGITS       the wheels that may be used\n"
-    "  --order=DIGITS        the wheel order, left to right (M4: B or C first)\n"
-    "  --reflectors=LETTERS  the reflectors that may be used\n"
-    "  --rings=LETTERS       the ring settings, left to right (M4: four letters)\n"
-    "  --positions=LETTERS   the wheel positions at the start of the message\n"
-    "  --plugs=AB,CD,...     cables known to be plugged\n"
-    "  --crib=TEXT           known plaintext\n"
-    "  --at=N                the ciphertext letter under the crib's first letter\n"
-    "  --at=FIRST-LAST       the crib stands somewhere in these places\n"
-    "  --language=de|en      the language of the plaintext (default de)\n"
-    "  --ngrams=FILE         n-gram counts of one's own, lines \"ABC 123\"\n"
-    "  --top=K               print the K best candidates with their scores\n"
-    "  --threads=N           worker threads (default: every core)\n"
-    "  --seconds=N           a time budget\n"
-    "  --seed=N              seed of the random restarts (a run is repeatable)\n"
-    "  --quiet               no progress bar\n"
-    "  --shard=I/N           search only the I-th of N parts of the space\n"
-    "  --results=FILE        keep what was searched and found in FILE (checkpoints,\n"
-    "                        and a rerun of the same search goes on from it)\n"
-    "  --merge FILE...       the output of one run over the results files' union\n"
-    "  --mpi                 under mpirun: each rank searches a shard, rank 0 prints\n"
-    "  --help, --version\n"
-    "\n"
-    "Output: the key as tromlex options, then the plaintext.\n"
-    "Exit status: 0 a key that reads as the language, 1 none within the budget\n"
-    "(the best candidate still printed), 2 bad input or options.\n";
+// The help and the progress line fit a terminal of 80 columns in every
+// language: the help's lines, and the progress line with its bar of 30, a
+// share of 5, a rate of 9 and a time left of 7 columns filled in.
+constexpr int kBarWidth = 30;
+static_assert(MaxColumns(Msg::kBreakUsage) <= 79, "the help's lines fit 80 columns");
+static_assert(MaxColumns(Msg::kBreakProgress) + kBarWidth + 5 + 9 + 7 <= 79,
+              "the progress line fits 80 columns");
 
 SearchControl* gControl = nullptr;
 
@@ -169,7 +144,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
         continue;
       }
       if (inputGiven) {
-        error = "only one ciphertext file may be named";
+        error = Say(Msg::kBreakOneFile);
         return false;
       }
       options.input = arg;
@@ -191,14 +166,14 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
         std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
     if (valued && !hasValue) {
       if (i + 1 >= args.size()) {
-        error = "option --" + name + " needs a value";
+        error = Say(Msg::kBreakOptionNeedsValue, name);
         return false;
       }
       value = args[++i];
       hasValue = true;
     }
     if (!valued && hasValue) {
-      error = "option --" + name + " takes no value";
+      error = Say(Msg::kBreakOptionTakesNoValue, name);
       return false;
     }
     if (std::find(std::begin(kRunOnly), std::end(kRunOnly), name) == std::end(kRunOnly))
@@ -221,7 +196,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       options.mpi = true;
     } else if (name == "results") {
       if (value.empty()) {
-        error = "--results needs a file name";
+        error = Say(Msg::kBreakResultsNeedsFile);
         return false;
       }
       options.resultsFile = value;
@@ -230,7 +205,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       long long index = 0, count = 0;
       if (slash == std::string::npos || !ParseNumber(value.substr(0, slash), 1, 100000000, index) ||
           !ParseNumber(value.substr(slash + 1), 1, 100000000, count) || index > count) {
-        error = "--shard needs I/N with I from 1 to N, as 3/16: " + value;
+        error = Say(Msg::kBreakShardSyntax, value);
         return false;
       }
       options.search.shardIndex = static_cast<int>(index - 1);
@@ -258,7 +233,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       if (!ParseNumber(first, 1, 1000000000, at) ||
           (dash != std::string::npos &&
            (!ParseNumber(value.substr(dash + 1), 1, 1000000000, atLast) || atLast < at))) {
-        error = "--at needs a letter number from 1, or a range as 1-50: " + value;
+        error = Say(Msg::kBreakAtSyntax, value);
         return false;
       }
     } else if (name == "language") {
@@ -267,31 +242,31 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       options.ngramFile = value;
     } else if (name == "top") {
       if (!ParseNumber(value, 1, 1000, n)) {
-        error = "--top needs a number from 1 to 1000: " + value;
+        error = Say(Msg::kBreakTopSyntax, value);
         return false;
       }
       options.search.top = static_cast<int>(n);
       options.topGiven = true;
     } else if (name == "threads") {
       if (!ParseNumber(value, 1, 1024, n)) {
-        error = "--threads needs a number from 1 to 1024: " + value;
+        error = Say(Msg::kBreakThreadsSyntax, value);
         return false;
       }
       options.search.threads = static_cast<int>(n);
     } else if (name == "seconds") {
       if (!ParseNumber(value, 1, 100000000, n)) {
-        error = "--seconds needs a whole number of seconds from 1: " + value;
+        error = Say(Msg::kBreakSecondsSyntax, value);
         return false;
       }
       options.seconds = static_cast<double>(n);
     } else if (name == "seed") {
       if (!ParseNumber(value, 0, 999999999999999999LL, n)) {
-        error = "--seed needs a number: " + value;
+        error = Say(Msg::kBreakSeedSyntax, value);
         return false;
       }
       options.search.seed = static_cast<std::uint64_t>(n);
     } else {
-      error = "unknown option --" + name + " (see --help)";
+      error = Say(Msg::kBreakUnknownOption, name);
       return false;
     }
   }
@@ -299,16 +274,16 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
   std::sort(spaceArgs.begin(), spaceArgs.end());
   options.spaceOptions = EncodeOptions(spaceArgs);
   if (options.mpi && options.search.shardCount > 1) {
-    error = "--mpi makes each rank a shard of its own: no --shard with it";
+    error = Say(Msg::kBreakMpiShard);
     return false;
   }
   if (options.merge) {
     if (options.mergeFiles.empty()) {
-      error = "--merge needs the results files to merge";
+      error = Say(Msg::kBreakMergeNeedsFiles);
       return false;
     }
     if (spaceArgs.size() > 0 || !options.resultsFile.empty() || options.mpi) {
-      error = "--merge takes results files only: their own options choose the space";
+      error = Say(Msg::kBreakMergeFilesOnly);
       return false;
     }
     return true;
@@ -322,7 +297,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
   } else if (machine == "M4") {
     space.kind = Kind::kM4;
   } else {
-    error = "--machine is I, M3 or M4: " + machine;
+    error = Say(Msg::kBreakMachineSyntax, machine);
     return false;
   }
   const MachineKind& m = KindOf(space.kind);
@@ -335,7 +310,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     for (char c : wheels) {
       const int w = c >= '1' && c <= '9' ? WheelIndex(m, c - '0') : -1;
       if (w < 0) {
-        error = std::string("--wheels: no wheel ") + c + " in this machine";
+        error = Say(Msg::kBreakNoWheel, std::string(1, c));
         return false;
       }
       if (std::find(wheelSet.begin(), wheelSet.end(), w) == wheelSet.end()) wheelSet.push_back(w);
@@ -348,7 +323,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     if (m4) {
       const char g = static_cast<char>(std::toupper(static_cast<unsigned char>(order[0])));
       if (order.size() != 4 || (g != 'B' && g != 'C')) {
-        error = "--order for the M4 is B or C and three wheel digits, as B241: " + order;
+        error = Say(Msg::kBreakOrderM4, order);
         return false;
       }
       space.greeks = {g == 'B' ? 0 : 1};
@@ -358,20 +333,20 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     for (char c : digits) {
       const int w = c >= '1' && c <= '9' ? WheelIndex(m, c - '0') : -1;
       if (w < 0 || std::find(o.begin(), o.end(), w) != o.end()) {
-        error = "--order needs three different wheels of the machine: " + order;
+        error = Say(Msg::kBreakOrderSyntax, order);
         return false;
       }
       o.push_back(w);
     }
     if (o.size() != 3) {
-      error = "--order needs three different wheels of the machine: " + order;
+      error = Say(Msg::kBreakOrderSyntax, order);
       return false;
     }
     space.orders = {o};
   } else {
     space.orders = AllOrders(wheelSet);
     if (space.orders.empty()) {
-      error = "--wheels needs at least three wheels";
+      error = Say(Msg::kBreakWheelsThree);
       return false;
     }
   }
@@ -392,7 +367,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
       for (std::size_t r = 0; r < m.reflectors.size(); ++r)
         if (m.reflectors[r].letter == c) found = static_cast<int>(r);
       if (found < 0) {
-        error = std::string("--reflectors: no reflector ") + c + " in this machine";
+        error = Say(Msg::kBreakNoReflector, std::string(1, c));
         return false;
       }
       if (std::find(space.reflectors.begin(), space.reflectors.end(), found) ==
@@ -406,8 +381,7 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     std::string letters;
     const std::size_t want = m4 ? 4 : 3;
     if (!Letters(text, letters) || letters.size() != want) {
-      error =
-          std::string("--") + option + " needs " + (m4 ? "four" : "three") + " letters: " + text;
+      error = Say(m4 ? Msg::kBreakFourLetters : Msg::kBreakThreeLetters, option, text);
       return false;
     }
     const std::size_t first = m4 ? 1 : 0;
@@ -425,14 +399,13 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
     for (char c : plugs)
       if (c != ',' && c != ' ') compact += c;
     if (!Letters(compact, letters) || letters.size() % 2 != 0) {
-      error = "--plugs needs pairs of letters, as AB,CD: " + plugs;
+      error = Say(Msg::kBreakPlugsSyntax, plugs);
       return false;
     }
     for (std::size_t k = 0; k < letters.size(); k += 2) {
       const int a = letters[k] - 'A', b = letters[k + 1] - 'A';
       if (a == b || ((space.fixedPlugs >> a) & 1u) || ((space.fixedPlugs >> b) & 1u)) {
-        error = "--plugs: letter " + std::string(1, letters[a == b ? k : k + 1]) +
-                " is cabled twice or to itself";
+        error = Say(Msg::kBreakPlugTwice, std::string(1, letters[a == b ? k : k + 1]));
         return false;
       }
       space.plug[a] = static_cast<std::uint8_t>(b);
@@ -443,22 +416,22 @@ bool ParseArguments(const std::vector<std::string>& args, BreakOptions& options,
   // The crib.
   if (!crib.empty()) {
     if (!Letters(crib, options.search.crib)) {
-      error = "--crib takes letters only (write a word break as X): " + crib;
+      error = Say(Msg::kBreakCribLetters, crib);
       return false;
     }
     if (options.search.crib.size() > 60) {
-      error = "--crib may have at most 60 letters";
+      error = Say(Msg::kBreakCribLong);
       return false;
     }
   }
   if (at > 0 && crib.empty()) {
-    error = "--at needs --crib";
+    error = Say(Msg::kBreakAtNeedsCrib);
     return false;
   }
   options.search.cribAt = static_cast<int>(at);
   options.search.cribAtLast = static_cast<int>(atLast);
   if (options.language != "de" && options.language != "en") {
-    error = "--language is de or en: " + options.language;
+    error = Say(Msg::kBreakLanguageSyntax, options.language);
     return false;
   }
   return true;
@@ -470,15 +443,20 @@ void ShowProgress(const SearchControl& control, double elapsed, bool final) {
   const double total = static_cast<double>(control.total.load());
   const double done = static_cast<double>(control.done.load());
   const double share = total > 0 ? std::min(1.0, done / total) : 0;
-  const int width = 30;
+  const int width = kBarWidth;
   const int filled = static_cast<int>(share * width);
   const double rate = elapsed > 0 ? done / elapsed : 0;
   const double left = rate > 0 ? (total - done) / rate : 0;
   char bar[width + 1];
   for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
   bar[width] = '\0';
-  std::fprintf(stderr, "\r[%s] %5.1f%%  %9.0f settings/s  %4d:%02d left ", bar, share * 100, rate,
-               static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+  char percent[16], perSecond[32], remaining[32];
+  std::snprintf(percent, sizeof percent, "%5.1f", share * 100);
+  std::snprintf(perSecond, sizeof perSecond, "%9.0f", rate);
+  std::snprintf(remaining, sizeof remaining, "%4d:%02d", static_cast<int>(left) / 60,
+                static_cast<int>(left) % 60);
+  const std::string line = Say(Msg::kBreakProgress, bar, percent, perSecond, remaining);
+  std::fprintf(stderr, "\r%s", line.c_str());
   if (final) std::fprintf(stderr, "\r%*s\r", 80, "");
   std::fflush(stderr);
 }
@@ -502,7 +480,7 @@ bool LoadModel(const BreakOptions& options, LanguageModel& own, const LanguageMo
     NgramCounts counts;
     if (!ReadNgramFile(options.ngramFile, counts, error)) return false;
     if (!BuildModel(counts, options.ngramFile, own)) {
-      error = options.ngramFile + ": holds no trigram counts";
+      error = Say(Msg::kBreakNoTrigrams, options.ngramFile);
       return false;
     }
     model = &own;
@@ -517,9 +495,8 @@ bool CheckCrib(const std::vector<std::uint8_t>& cipher, const SearchOptions& sea
                std::string& error) {
   const std::string& crib = search.crib;
   if (crib.empty()) return true;
-  char text[200];
   if (crib.size() > cipher.size()) {
-    error = "the crib is longer than the ciphertext";
+    error = Say(Msg::kBreakCribLonger);
     return false;
   }
   const std::vector<std::uint8_t> cribLetters = CipherLetters(crib);
@@ -528,32 +505,24 @@ bool CheckCrib(const std::vector<std::uint8_t>& cipher, const SearchOptions& sea
     const int first = search.cribAt, last = search.cribAtLast;
     if (std::none_of(places.begin(), places.end(),
                      [&](int p) { return p >= first && p <= last; })) {
-      std::snprintf(text, sizeof text,
-                    "the crib fits nowhere from letter %d to %d: somewhere in every place a "
-                    "letter would meet itself, or it runs past the end",
-                    first, last);
-      error = text;
+      error = Say(Msg::kBreakCribNowhereRange, std::to_string(first), std::to_string(last));
       return false;
     }
   } else if (search.cribAt > 0) {
     const std::size_t at = static_cast<std::size_t>(search.cribAt);
     if (at + crib.size() - 1 > cipher.size()) {
-      std::snprintf(text, sizeof text,
-                    "a crib of %zu letters at %zu runs past the %zu letters of the ciphertext",
-                    crib.size(), at, cipher.size());
-      error = text;
+      error = Say(Msg::kBreakCribPastEnd, std::to_string(crib.size()), std::to_string(at),
+                  std::to_string(cipher.size()));
       return false;
     }
     for (std::size_t i = 0; i < crib.size(); ++i)
       if (cipher[at - 1 + i] == cribLetters[i]) {
-        std::snprintf(text, sizeof text,
-                      "the crib cannot stand at %zu: its letter %c would meet itself at letter %zu",
-                      at, crib[i], at + i);
-        error = text;
+        error = Say(Msg::kBreakCribMeetsItself, std::to_string(at), std::string(1, crib[i]),
+                    std::to_string(at + i));
         return false;
       }
   } else if (places.empty()) {
-    error = "the crib fits nowhere: somewhere in every place a letter would meet itself";
+    error = Say(Msg::kBreakCribNowhere);
     return false;
   }
   return true;
@@ -565,8 +534,12 @@ int PrintCandidates(const std::vector<Candidate>& best, const std::vector<std::u
   const double mark = PassMark(model, static_cast<int>(cipher.size()));
   for (const Candidate& c : best) {
     std::printf("%s\n%s\n", KeyOptions(c.key).c_str(), PlainText(cipher, c.key).c_str());
-    if (options.topGiven)
-      std::printf("score %.3f (mean log10 trigram probability; pass mark %.3f)\n", c.mean, mark);
+    if (options.topGiven) {
+      char score[32], pass[32];
+      std::snprintf(score, sizeof score, "%.3f", c.mean);
+      std::snprintf(pass, sizeof pass, "%.3f", mark);
+      std::printf("%s\n", Say(Msg::kBreakScore, score, pass).c_str());
+    }
   }
   std::fflush(stdout);
   return best.front().mean >= mark ? 0 : 1;
@@ -590,14 +563,13 @@ int MergeResults(const std::vector<Results>& files, const std::vector<std::strin
   for (std::size_t i = 1; i < files.size(); ++i)
     if (files[i].options != files[0].options || files[i].cipher != files[0].cipher ||
         files[i].units != files[0].units) {
-      Complain(names[i] + " holds a search of other options or another ciphertext than " +
-               names[0]);
+      Complain(Say(Msg::kBreakOtherSearch, names[i], names[0]));
       return 2;
     }
   BreakOptions options;
   options.search.threads = mergeOptions.search.threads;
   if (!ParseArguments(DecodeOptions(files[0].options), options, error)) {
-    Complain(names[0] + ": its options: " + error);
+    Complain(Say(Msg::kBreakItsOptions, names[0], error));
     return 2;
   }
   options.search.threads = mergeOptions.search.threads;
@@ -611,7 +583,7 @@ int MergeResults(const std::vector<Results>& files, const std::vector<std::strin
   options.search.model = model;
   const std::vector<std::uint8_t> cipher = CipherLetters(files[0].cipher);
   if (UnitCount(cipher, options.space, options.search) != files[0].units) {
-    Complain(names[0] + ": its number of units does not fit its options");
+    Complain(Say(Msg::kBreakUnitsMismatch, names[0]));
     return 2;
   }
   // The union, unit by unit in order, each unit's candidates by rank.
@@ -636,15 +608,15 @@ int MergeResults(const std::vector<Results>& files, const std::vector<std::strin
   for (std::size_t u = 0; u < units; ++u)
     if (done[u] == 0) missing.push_back(u);
   if (all.empty()) {
-    Complain("the results hold no candidate: no part of the space was searched to its end");
-    Complain("missing units: " + UnitRanges(missing) + " of " + std::to_string(units));
+    Complain(Say(Msg::kBreakNoCandidateResults));
+    Complain(Say(Msg::kBreakMissingUnits, UnitRanges(missing), std::to_string(units)));
     return 1;
   }
   const std::vector<Candidate> best = FinishLeaders(cipher, all, options.space, options.search);
   const int status = PrintCandidates(best, cipher, *model, options);
   if (!missing.empty()) {
-    Complain("the results leave out " + std::to_string(missing.size()) + " of " +
-             std::to_string(units) + " units of the key space: " + UnitRanges(missing));
+    Complain(Say(Msg::kBreakUnitsLeftOut, std::to_string(missing.size()), std::to_string(units),
+                 UnitRanges(missing)));
     // Name the shards they belong to where every file was one of N.
     std::size_t count = 0;
     bool same = true;
@@ -660,7 +632,7 @@ int MergeResults(const std::vector<Results>& files, const std::vector<std::strin
       for (std::size_t u : missing) shards.push_back(u % count + 1);
       std::sort(shards.begin(), shards.end());
       shards.erase(std::unique(shards.begin(), shards.end()), shards.end());
-      Complain("missing shards (of " + std::to_string(count) + "): " + UnitRanges(shards));
+      Complain(Say(Msg::kBreakMissingShards, std::to_string(count), UnitRanges(shards)));
     }
     return 1;
   }
@@ -695,15 +667,13 @@ int SearchAndReport(const BreakOptions& options, const std::vector<std::uint8_t>
   if (!resultsFile.empty() && access(resultsFile.c_str(), F_OK) == 0) {
     Results earlier;
     if (!ReadResults(resultsFile, earlier, error)) {
-      Complain(error + " (name another --results file, or remove this one)");
+      Complain(Say(Msg::kBreakResultsUnusable, error));
       return 2;
     }
     if (earlier.options != options.spaceOptions || earlier.cipher != CipherText(cipher) ||
         earlier.shard != options.shard ||
         earlier.units != UnitCount(cipher, options.space, options.search)) {
-      Complain(resultsFile +
-               " holds a search of other options, another ciphertext or another "
-               "shard; name another --results file");
+      Complain(Say(Msg::kBreakResultsOther, resultsFile));
       return 2;
     }
     RestoreResults(earlier, control);
@@ -755,22 +725,21 @@ int SearchAndReport(const BreakOptions& options, const std::vector<std::uint8_t>
     return written ? 0 : 2;
   }
   if (best.empty()) {
-    Complain(control.stop ? "stopped before any candidate was found"
-                          : "the options leave no key to try");
+    Complain(Say(control.stop ? Msg::kBreakStoppedNoCandidate : Msg::kBreakNoKey));
     return control.stop ? 1 : 2;
   }
   const int status = PrintCandidates(best, cipher, *model, options);
   if (!options.quiet) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (control.stop) Complain("stopped before the whole key space was searched");
-    std::fprintf(
-        stderr,
-        "tromlex-break: %llu of %llu rotor settings in %.1f s (%.0f a second, %d threads)\n",
-        static_cast<unsigned long long>(control.done.load()),
-        static_cast<unsigned long long>(control.total.load()), elapsed,
-        elapsed > 0 ? static_cast<double>(control.done.load()) / elapsed : 0.0,
-        options.search.threads);
+    if (control.stop) Complain(Say(Msg::kBreakStoppedEarly));
+    char seconds[32], perSecond[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", elapsed);
+    std::snprintf(perSecond, sizeof perSecond, "%.0f",
+                  elapsed > 0 ? static_cast<double>(control.done.load()) / elapsed : 0.0);
+    Complain(Say(Msg::kBreakSummary, std::to_string(control.done.load()),
+                 std::to_string(control.total.load()), seconds, perSecond,
+                 std::to_string(options.search.threads)));
   }
   return written ? status : 2;
 }
@@ -797,7 +766,7 @@ int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* mo
     } else {
       std::ifstream in(options.input, std::ios::binary);
       if (!in) {
-        Complain("cannot read " + options.input + ": " + std::strerror(errno));
+        Complain(Say(Msg::kBreakCannotRead, options.input, std::strerror(errno)));
         status = 2;
       }
       text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -811,7 +780,7 @@ int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* mo
   MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
   const std::vector<std::uint8_t> cipher = CipherLetters(text);
   std::string error;
-  if (cipher.size() < 3) error = "the ciphertext has fewer than three letters";
+  if (cipher.size() < 3) error = Say(Msg::kBreakTooShort);
   if (error.empty()) CheckCrib(cipher, options.search, error);
   if (!error.empty()) {
     if (rank == 0) Complain(error);
@@ -843,7 +812,7 @@ int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* mo
   std::vector<Results> files(static_cast<std::size_t>(size));
   std::vector<std::string> names;
   for (int r = 0; r < size; ++r) {
-    names.push_back("rank " + std::to_string(r));
+    names.push_back(Say(Msg::kBreakRank, std::to_string(r)));
     if (!ParseResults(all.substr(offsets[r], lengths[r]), names.back(), files[r], error)) {
       Complain(error);
       return finish(2);
@@ -857,6 +826,7 @@ int MpiRun(int argc, char** argv, BreakOptions& options, const LanguageModel* mo
 }  // namespace
 
 int BreakMain(int argc, char** argv) {
+  SetLanguage(LanguageFromEnvironment());
   std::vector<std::string> args(argv + 1, argv + argc);
   BreakOptions options;
   options.search.threads = std::max(1u, std::thread::hardware_concurrency());
@@ -866,7 +836,7 @@ int BreakMain(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Text(Msg::kBreakUsage), stdout);
     return 0;
   }
   if (options.version) {
@@ -885,8 +855,7 @@ int BreakMain(int argc, char** argv) {
 #ifdef TROMLEX_HAVE_MPI
     return MpiRun(argc, argv, options, model);
 #else
-    Complain(
-        "--mpi: this tromlex-break was built without MPI (install libopenmpi-dev and build again)");
+    Complain(Say(Msg::kBreakNoMpi));
     return 2;
 #endif
   }
@@ -897,14 +866,14 @@ int BreakMain(int argc, char** argv) {
   } else {
     std::ifstream in(options.input, std::ios::binary);
     if (!in) {
-      Complain("cannot read " + options.input + ": " + std::strerror(errno));
+      Complain(Say(Msg::kBreakCannotRead, options.input, std::strerror(errno)));
       return 2;
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   const std::vector<std::uint8_t> cipher = CipherLetters(text);
   if (cipher.size() < 3) {
-    Complain("the ciphertext has fewer than three letters");
+    Complain(Say(Msg::kBreakTooShort));
     return 2;
   }
   if (!CheckCrib(cipher, options.search, error)) {

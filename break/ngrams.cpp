@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "break/texts.h"
+
 namespace tromlex::breaking {
 
 namespace {
@@ -135,7 +137,7 @@ double PassMark(const LanguageModel& model, int length) {
 bool ReadNgramFile(const std::string& path, NgramCounts& counts, std::string& error) {
   std::ifstream in(path);
   if (!in) {
-    error = "cannot open the n-gram file " + path;
+    error = Say(Msg::kBreakNgramOpen, path);
     return false;
   }
   std::string line;
@@ -159,8 +161,7 @@ bool ReadNgramFile(const std::string& path, NgramCounts& counts, std::string& er
       index = index * 26 + (c - 'A');
     }
     if (!good) {
-      error = path + ":" + std::to_string(number) +
-              ": expected an n-gram of 1-3 letters and a count, as \"ABC 123\"";
+      error = path + ":" + std::to_string(number) + ": " + Say(Msg::kBreakNgramLine);
       return false;
     }
     const auto n = static_cast<std::uint64_t>(count);
@@ -172,7 +173,7 @@ bool ReadNgramFile(const std::string& path, NgramCounts& counts, std::string& er
     }
   }
   if (!any) {
-    error = path + ": holds no trigram counts";
+    error = Say(Msg::kBreakNoTrigrams, path);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "break/texts.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -196,7 +197,7 @@ bool WriteResults(const std::string& path, const Results& results, std::string& 
   const std::string text = ResultsText(results);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    error = Say(Msg::kBreakCannotWrite, temporary, std::strerror(errno));
     return false;
   }
   std::size_t written = 0;
@@ -209,12 +210,12 @@ bool WriteResults(const std::string& path, const Results& results, std::string& 
   const bool whole = written == text.size() && fsync(fd) == 0;
   const int saved = errno;
   if (close(fd) != 0 || !whole) {
-    error = "cannot write " + temporary + ": " + std::strerror(whole ? errno : saved);
+    error = Say(Msg::kBreakCannotWrite, temporary, std::strerror(whole ? errno : saved));
     std::remove(temporary.c_str());
     return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
+    error = Say(Msg::kBreakCannotRename, temporary, path, std::strerror(errno));
     std::remove(temporary.c_str());
     return false;
   }
@@ -233,7 +234,7 @@ bool WriteResults(const std::string& path, const Results& results, std::string& 
 bool ReadResults(const std::string& path, Results& results, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = Say(Msg::kBreakCannotRead, path, std::strerror(errno));
     return false;
   }
   std::ostringstream text;
@@ -253,27 +254,27 @@ bool ParseResults(const std::string& text, const std::string& path, Results& res
     return false;
   };
   if (lines.empty() || lines[0] != "tromlex-break results 1")
-    return bad(0, "not a results file of tromlex-break");
+    return bad(0, Say(Msg::kBreakNotResults));
   std::size_t endCount = 0;
   if (lines.size() < 7 || lines.back().rfind("end ", 0) != 0 ||
       !ParseSize(lines.back().substr(4), endCount) || endCount != lines.size() - 1) {
-    error = path + ": written half-way (no end line that counts its lines); not taken";
+    error = Say(Msg::kBreakHalfWritten, path);
     return false;
   }
   const char* heads[] = {"options ", "cipher ", "units ", "shard ", "done "};
   for (std::size_t i = 0; i < 5; ++i)
     if (lines[i + 1].rfind(heads[i], 0) != 0)
-      return bad(i + 1, std::string("expected ") + heads[i]);
+      return bad(i + 1, Say(Msg::kBreakExpectedHead, heads[i]));
   results.options = lines[1].substr(8);
   results.cipher = lines[2].substr(7);
   for (char c : results.cipher)
-    if (Letter(c) < 0) return bad(2, "the ciphertext holds a character other than A-Z");
+    if (Letter(c) < 0) return bad(2, Say(Msg::kBreakCipherNotLetters));
   if (!ParseSize(lines[3].substr(6), results.units) || results.units == 0 ||
       results.units > 100000000)
-    return bad(3, "the number of units is no number");
+    return bad(3, Say(Msg::kBreakUnitsNoNumber));
   results.shard = lines[4].substr(6);
   if (!ParseRanges(lines[5].substr(5), results.units, results.done))
-    return bad(5, "the done units are no list of ranges within the units");
+    return bad(5, Say(Msg::kBreakDoneNotRanges));
   for (std::size_t i = 6; i + 1 < lines.size(); ++i) {
     std::istringstream fields(lines[i]);
     std::string head, unit, rank, score;
@@ -287,7 +288,7 @@ bool ParseResults(const std::string& text, const std::string& path, Results& res
     if (head != "candidate" || !ParseSize(unit, e.unit) || !ParseSize(rank, e.rank) ||
         score.empty() || errno != 0 || *end != '\0' || e.unit >= results.units ||
         results.done[e.unit] == 0 || !ParseKeyOptions(keyText, e.candidate.key))
-      return bad(i, "expected a candidate of a done unit: unit, rank, score and key");
+      return bad(i, Say(Msg::kBreakExpectedCandidate));
     e.candidate.score = value;
     results.entries.push_back(e);
   }

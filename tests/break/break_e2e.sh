@@ -8,6 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The messages checked are the English ones.
+export LANGUAGE=en
 field() { awk -F'\t' -v id="$1" -v n="$2" '$1 == id { print $n }' "$messages"; }
 
 # Broken messages: the key line given to tromlex gives the plaintext line,
@@ -57,24 +59,28 @@ status=$?
 [ "$(wc -l < "$work/out")" -eq 2 ] || fail "noise: no candidate printed"
 
 # Bad input and options: status 2, a message naming the fault, nothing on
-# standard output.
-while IFS='|' read -r args input message; do
+# standard output; the texts in the language the environment names, German
+# where it names none.
+while IFS='|' read -r language args input message; do
   # shellcheck disable=SC2086
-  printf '%s' "$input" | "$breaker" --quiet $args > "$work/out" 2> "$work/err"
+  printf '%s' "$input" | env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$language" \
+    "$breaker" --quiet $args > "$work/out" 2> "$work/err"
   status=$?
   [ "$status" -eq 2 ] || fail "$args: exit status $status"
   [ ! -s "$work/out" ] || fail "$args: wrote to standard output"
   grep -qF -- "$message" "$work/err" || fail "$args: message $(cat "$work/err")"
 done <<'CASES'
---order=123|AB 12|fewer than three letters
---order=123 --crib=ABCDEFGH|ABCDEF|longer than the ciphertext
---order=123 --crib=ABC --at=5|QQQQQQ|runs past
---order=123 --crib=ABC --at=1|XBZZZZ|letter B would meet itself at letter 2
---order=123 --crib=AAA|AAAAAA|fits nowhere
---order=123 --crib=ABC --at=1-3|AABBCCQQQ|fits nowhere from letter 1 to 3
---order=123 /nonexistent/cipher|ABC|cannot read /nonexistent/cipher
---order=123 --ngrams=/nonexistent/tables|ABCDEF|cannot open the n-gram file
---machine=I --wheels=678|ABCDEF|no wheel 6
+LANGUAGE=en|--order=123|AB 12|fewer than three letters
+LC_ALL=C|--order=123|AB 12|tromlex-break: Der Geheimtext hat weniger als drei Buchstaben
+LANG=en_US.UTF-8|--order=123|AB 12|tromlex-break: the ciphertext has fewer than three letters
+LANGUAGE=en|--order=123 --crib=ABCDEFGH|ABCDEF|longer than the ciphertext
+LANGUAGE=en|--order=123 --crib=ABC --at=5|QQQQQQ|runs past
+LANGUAGE=en|--order=123 --crib=ABC --at=1|XBZZZZ|letter B would meet itself at letter 2
+LANGUAGE=en|--order=123 --crib=AAA|AAAAAA|fits nowhere
+LANGUAGE=en|--order=123 --crib=ABC --at=1-3|AABBCCQQQ|fits nowhere from letter 1 to 3
+LANGUAGE=en|--order=123 /nonexistent/cipher|ABC|cannot read /nonexistent/cipher
+LANGUAGE=en|--order=123 --ngrams=/nonexistent/tables|ABCDEF|cannot open the n-gram file
+LANGUAGE=en|--machine=I --wheels=678|ABCDEF|no wheel 6
 CASES
 
 # Shards merged give what one run gives; a merge that lacks shards names

@@ -1,3 +1,5 @@
+#include "runtime/messages.h"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -13,6 +15,12 @@
 
 namespace tromlex::breaking {
 namespace {
+
+// The messages these tests look for, in English while one lives.
+struct EnglishTexts {
+  EnglishTexts() { SetLanguage(FindLanguage("en")); }
+  ~EnglishTexts() { SetLanguage(kSourceLanguage); }
+};
 
 std::string Text(const std::vector<std::uint8_t>& letters) {
   std::string s;
@@ -143,6 +151,7 @@ TEST(BreakNgrams, BuiltInTablesTellLanguageFromNoise) {
 }
 
 TEST(BreakNgrams, OwnTablesAreReadAndBadLinesNamed) {
+  const EnglishTexts english;
   const std::string path = ::testing::TempDir() + "/ngrams.txt";
   const struct {
     const char* content;
@@ -319,6 +328,7 @@ TEST(BreakBombe, CribPlacesAvoidLettersMeetingThemselves) {
 }
 
 TEST(BreakArguments, BadOptionsAreRefusedWithAClearMessage) {
+  const EnglishTexts english;
   const struct {
     std::vector<std::string> args;
     const char* error;

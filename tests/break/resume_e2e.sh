@@ -8,6 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The messages checked are the English ones.
+export LANGUAGE=en
 cd "$work" || exit 1
 awk -F'\t' '$1 == "H2-barbarossa1" { print $4 }' "$messages" > cipher
 crib=(--quiet --order=245 --crib=AUFKLXABTEILUNGXVONX --at=1-40 --seed=3 --top=2)
