@@ -148,42 +148,55 @@ class Bombe {
     const Rotor& right = m.wheels[order[2]];
     const Rotor* greek = space_.kind == Kind::kM4 ? &m.greek[unit.greek] : nullptr;
     const std::uint8_t* reflector = m.reflectors[unit.reflector].wiring;
-    const int lo = unit.leftCore, go = unit.greekCore;
-    std::uint8_t inner[26][26];
-    for (int mo = 0; mo < 26; ++mo)
-      for (int x = 0; x < 26; ++x) {
-        int y = Mod26(middle.forward[(x + mo) % 26] - mo);
-        y = Mod26(left.forward[(y + lo) % 26] - lo);
-        if (greek != nullptr) y = Mod26(greek->forward[(y + go) % 26] - go);
-        y = reflector[y];
-        if (greek != nullptr) y = Mod26(greek->backward[(y + go) % 26] - go);
-        y = Mod26(left.backward[(y + lo) % 26] - lo);
-        inner[mo][x] = static_cast<std::uint8_t>(Mod26(middle.backward[(y + mo) % 26] - mo));
-      }
+    const int go = unit.greekCore;
+    // The wheels behind the right one with the middle at each offset, the
+    // left at its core (inner) and one letter on (innerOn: the left wheel
+    // steps inside the crib when the middle double-steps).
+    std::uint8_t inner[26][26], innerOn[26][26];
+    for (int lstep = 0; lstep < 2; ++lstep)
+      for (int mo = 0; mo < 26; ++mo)
+        for (int x = 0; x < 26; ++x) {
+          const int lo = (unit.leftCore + lstep) % 26;
+          int y = Mod26(middle.forward[(x + mo) % 26] - mo);
+          y = Mod26(left.forward[(y + lo) % 26] - lo);
+          if (greek != nullptr) y = Mod26(greek->forward[(y + go) % 26] - go);
+          y = reflector[y];
+          if (greek != nullptr) y = Mod26(greek->backward[(y + go) % 26] - go);
+          y = Mod26(left.backward[(y + lo) % 26] - lo);
+          (lstep == 0 ? inner : innerOn)[mo][x] =
+              static_cast<std::uint8_t>(Mod26(middle.backward[(y + mo) % 26] - mo));
+        }
     std::uint8_t rightF[26][26], rightB[26][26];
     for (int ro = 0; ro < 26; ++ro)
       for (int x = 0; x < 26; ++x) {
         rightF[ro][x] = static_cast<std::uint8_t>(Mod26(right.forward[(x + ro) % 26] - ro));
         rightB[ro][x] = static_cast<std::uint8_t>(Mod26(right.backward[(x + ro) % 26] - ro));
       }
-    // Right windows at the crib's start that step the middle wheel at
-    // different places inside the crib; one stands for every window that
-    // steps it nowhere inside.
-    std::vector<int> windows;
+    // Right windows at the crib's start, grouped by where they step the
+    // middle wheel inside the crib: the menu is tested once a group (the
+    // windows that step it nowhere inside share one test), and a stop is
+    // completed for every window of its group, as each places the steps
+    // outside the crib differently.
+    std::vector<std::vector<int>> windows;
     std::vector<std::uint32_t> seen;
     for (int w = 0; w < 26; ++w) {
       std::uint32_t pattern = 0;
       for (int j = 0; j < length && j < 32; ++j)
         if ((right.turnovers >> ((w + j) % 26)) & 1u) pattern |= 1u << j;
-      if (std::find(seen.begin(), seen.end(), pattern) != seen.end()) continue;
+      const auto at = std::find(seen.begin(), seen.end(), pattern);
+      if (at != seen.end()) {
+        windows[static_cast<std::size_t>(at - seen.begin())].push_back(w);
+        continue;
+      }
       seen.push_back(pattern);
-      windows.push_back(w);
+      windows.push_back({w});
     }
     const std::uint8_t* a = crib_.data();
     std::vector<std::uint8_t> b(cipher_.begin() + unit.place,
                                 cipher_.begin() + unit.place + length);
     const Menu menu = BuildMenu(a, b.data(), length);
     std::vector<std::uint8_t> perms(static_cast<std::size_t>(length) * 3 * 26);
+    std::vector<std::uint8_t> moved(static_cast<std::size_t>(length) * 26);
     std::vector<const std::uint8_t*> edge(length);
     std::vector<Candidate> stops;
     for (int mo = 0; mo < 26; ++mo) {
@@ -198,18 +211,35 @@ class Bombe {
             for (int x = 0; x < 26; ++x) p[x] = rightB[r][in[rightF[r][x]]];
           }
         }
-        for (int w : windows) {
-          int steps = 0;
+        for (const std::vector<int>& group : windows) {
+          const int w = group[0];
+          // Each press steps the middle wheel when the right one or the
+          // middle itself (the double step, which takes the left along)
+          // shows a turnover letter. Steps past the two the table holds and
+          // the left wheel's step are worked out here.
+          int steps = 0, leftSteps = 0;
           for (int j = 0; j < length; ++j) {
-            if ((right.turnovers >> ((w + j) % 26)) & 1u) steps = std::min(steps + 1, 2);
-            edge[j] = &perms[(static_cast<std::size_t>(j) * 3 + steps) * 26];
+            const bool middleTurns = ((middle.turnovers >> ((mo + steps) % 26)) & 1u) != 0;
+            if (middleTurns) ++leftSteps;
+            if (middleTurns || ((right.turnovers >> ((w + j) % 26)) & 1u)) ++steps;
+            if (steps <= 2 && leftSteps == 0) {
+              edge[j] = &perms[(static_cast<std::size_t>(j) * 3 + steps) * 26];
+            } else {
+              const int r = (ro + j + 1) % 26;
+              const std::uint8_t* in = (leftSteps == 0 ? inner : innerOn)[(mo + steps) % 26];
+              std::uint8_t* p = &moved[static_cast<std::size_t>(j) * 26];
+              for (int x = 0; x < 26; ++x) p[x] = rightB[r][in[rightF[r][x]]];
+              edge[j] = p;
+            }
           }
           std::uint32_t untested = kAll;
           std::uint8_t plug[26];
           std::uint32_t known = 0;
           while (untested != 0 && TestMenu(menu, edge.data(), untested, plug, known)) {
-            Candidate c;
-            if (Complete(unit, mo, ro, w, plug, known, c)) stops.push_back(c);
+            for (int each : group) {
+              Candidate c;
+              if (Complete(unit, mo, ro, each, plug, known, c)) stops.push_back(c);
+            }
           }
         }
       }

@@ -128,6 +128,26 @@ std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
       std::copy(board, board + 26, best);
     }
   }
+  // Restarts: each cable of the best board taken out in turn and the
+  // bigram and trigram climbs run again; a wrong early cable is often what
+  // holds the climb below the true board.
+  bool better = true;
+  while (better) {
+    better = false;
+    for (int x = 0; x < 26 && !better; ++x) {
+      if (best[x] <= x || ((fixed >> x) & 1u) || ((fixed >> best[x]) & 1u)) continue;
+      std::uint8_t board[26];
+      std::copy(best, best + 26, board);
+      Unplug(board, x);
+      Climb(trial, board, model, Measure::kBigram, fixed);
+      const std::int64_t s = Climb(trial, board, model, Measure::kTrigram, fixed);
+      if (s > bestScore) {
+        bestScore = s;
+        std::copy(board, board + 26, best);
+        better = true;
+      }
+    }
+  }
   std::copy(best, best + 26, plug);
   return bestScore;
 }

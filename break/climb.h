@@ -37,8 +37,9 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
 // The n-gram climbs that follow a screen: from plug (the screen's board) on
 // bigrams then trigrams, and from the given cables alone on letter
 // frequencies, bigrams and trigrams, and on bigrams and trigrams. Each way
-// finds boards the others miss; plug gets the best, whose trigram score is
-// returned. base holds the given cables.
+// finds boards the others miss. The best is then climbed again with each
+// of its cables taken out in turn while that raises its score. plug gets
+// the best, whose trigram score is returned. base holds the given cables.
 std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
                           const std::uint8_t (&base)[26], const LanguageModel& model,
                           std::uint32_t fixed);

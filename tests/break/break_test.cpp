@@ -191,22 +191,37 @@ std::vector<std::uint8_t> GermanText(std::size_t length) {
   return out;
 }
 
+// At the true rotor setting the climbs from an empty board find all ten
+// cables of most keys at 150 letters and of half of them or more at 100
+// (of this short repeated text; running German does better).
 TEST(BreakClimb, FindsThePlugboardAtTheTrueRotorSetting) {
   std::mt19937 random(11);
   const LanguageModel& model = *BuiltInModel("de");
-  const std::vector<std::uint8_t> plain = GermanText(250);
-  for (int n = 0; n < 3; ++n) {
-    const Key key = RandomKey(Kind::kEnigmaI, random, 10);
-    const std::vector<std::uint8_t> cipher = Encipher(key, plain);
-    std::vector<std::uint8_t> perms;
-    ScramblerPerms(key, static_cast<int>(cipher.size()), perms);
-    const Trial trial{cipher.data(), perms.data(), static_cast<int>(cipher.size())};
-    std::uint8_t plug[26], none[26];
-    ClearPlugs(plug);
-    ClearPlugs(none);
-    Climb(trial, plug, model, Measure::kIoc);
-    ClimbAllWays(trial, plug, none, model, 0);
-    EXPECT_TRUE(std::equal(plug, plug + 26, key.plug)) << KeyOptions(key);
+  struct Case {
+    int length, least;  // of 8 keys
+  } const cases[] = {{150, 6}, {100, 4}};
+  for (const Case& c : cases) {
+    const int length = c.length;
+    const std::vector<std::uint8_t> plain = GermanText(static_cast<std::size_t>(length));
+    int found = 0;
+    std::string missed;
+    for (int n = 0; n < 8; ++n) {
+      const Key key = RandomKey(Kind::kEnigmaI, random, 10);
+      const std::vector<std::uint8_t> cipher = Encipher(key, plain);
+      std::vector<std::uint8_t> perms;
+      ScramblerPerms(key, length, perms);
+      const Trial trial{cipher.data(), perms.data(), length};
+      std::uint8_t plug[26], none[26];
+      ClearPlugs(plug);
+      ClearPlugs(none);
+      Climb(trial, plug, model, Measure::kIoc);
+      ClimbAllWays(trial, plug, none, model, 0);
+      if (std::equal(plug, plug + 26, key.plug))
+        ++found;
+      else
+        missed += " " + KeyOptions(key);
+    }
+    EXPECT_GE(found, c.least) << length << " letters, missed:" << missed;
   }
 }
 
@@ -258,6 +273,49 @@ TEST(BreakBombe, StopsAtTheTrueSettingWithItsCables) {
         EXPECT_EQ(deduced[x], key.plug[x]) << KeyOptions(key) << " " << x;
       }
     }
+  }
+}
+
+// A crib at a known place breaks the message where the right wheel steps
+// the middle nowhere inside the crib (and not from the first window that
+// does so), and where the middle stands at its turnover letter as the crib
+// begins (it double-steps at once, taking the left along).
+TEST(BreakBombe, CribAtAKnownPlaceBreaksTheMessage) {
+  const MachineKind& m = KindOf(Kind::kEnigmaI);
+  int reflectorB = 0;
+  while (m.reflectors[reflectorB].letter != 'B') ++reflectorB;
+  struct Case {
+    int place;        // 0-based
+    int position[3];  // windows at the message start (wheels I, II, III)
+  } const cases[] = {
+      {40, {3, 12, 10}},  // right at Y when the crib begins: no step inside it
+      {0, {0, 4, 11}},    // middle already at E when the crib begins
+  };
+  std::mt19937 random(7);
+  const std::vector<std::uint8_t> plain = GermanText(150);
+  for (const Case& c : cases) {
+    Key key = RandomKey(Kind::kEnigmaI, random, 10);
+    key.reflector = reflectorB;
+    for (int i = 0; i < 3; ++i) {
+      key.wheel[i] = i;
+      key.ring[i] = i == 2 ? 5 : 0;
+      key.position[i] = c.position[i];
+    }
+    const std::vector<std::uint8_t> cipher = Encipher(key, plain);
+    SearchSpace space;
+    space.orders = {{0, 1, 2}};
+    space.reflectors = {reflectorB};
+    ClearPlugs(space.plug);
+    SearchOptions options;
+    options.model = BuiltInModel("de");
+    options.threads = 2;
+    options.crib = Text({plain.begin() + c.place, plain.begin() + c.place + 20});
+    options.cribAt = options.cribAtLast = c.place + 1;
+    SearchControl control;
+    const std::vector<Candidate> found = RunSearch(cipher, space, options, control);
+    ASSERT_FALSE(found.empty()) << KeyOptions(key);
+    EXPECT_EQ(Text(Encipher(found[0].key, cipher)), Text(plain))
+        << KeyOptions(key) << " found " << KeyOptions(found[0].key);
   }
 }
 
