@@ -461,12 +461,8 @@ int RunBatch(Session& session, Console& console, const CommandLine& line, Source
   run.filter = !options.toTarget && sources.names.size() == 1 && sources.readsStandardInput;
   // The text itself would go to a standard output the run was started
   // without: refused before anything is read or written.
-  if (!options.toTarget && StandardOutputClosedAtStart()) {
-    Report(Msg::kFileErrorWrite,
-           {MessageArgument::Name(Text(Msg::kStandardOutput)),
-            MessageArgument::Plain(std::strerror(EBADF)), MessageArgument::Number(EBADF)});
-    EndProgram(1);
-  }
+  if (!options.toTarget && StandardOutputClosedAtStart())
+    FailOperation(Msg::kFileErrorWrite, Text(Msg::kStandardOutput), EBADF);
   if (run.filter) {
     OpenStandardOutput(options.targetFile);
     options.toTarget = options.singleTarget = true;
