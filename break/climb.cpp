@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -132,13 +133,12 @@ void Anneal(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& m
   std::copy(bestPlug, bestPlug + 26, plug);
 }
 
-}  // namespace
-
-std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& model,
-                   Measure measure, std::uint32_t fixed) {
-  std::int64_t best = Score(trial, plug, model, measure);
-  std::uint8_t trialPlug[26], order[26];
-  LetterOrder(model, measure, order);
+// The climb itself, with score(trialPlug) giving a board's score (and
+// taken(board) told of each board it moves to).
+template <typename ScoreOf, typename Taken>
+std::int64_t ClimbWith(std::uint8_t (&plug)[26], const std::uint8_t (&order)[26],
+                       std::uint32_t fixed, std::int64_t best, ScoreOf score, Taken taken) {
+  std::uint8_t trialPlug[26];
   bool improved = true;
   while (improved) {
     improved = false;
@@ -165,9 +165,10 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
               Connect(trialPlug, pa, pb);
             }
           }
-          const std::int64_t s = Score(trial, trialPlug, model, measure);
+          const std::int64_t s = score(trialPlug);
           if (s > best) {
             best = s;
+            taken(trialPlug);
             std::copy(trialPlug, trialPlug + 26, plug);
             improved = true;
             break;
@@ -177,6 +178,82 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
     }
   }
   return best;
+}
+
+// The index of coincidence of a trial under any board, from counts made
+// once. The plugboard on the way out only renames the deciphered letters,
+// which leaves the sum of n(n-1) as it is, so the score depends on the way
+// in alone: rows[x][u] counts where the scrambler takes u over the
+// ciphertext letters that are x, and board S scrambles the letters into
+// the sum over x of rows[x][S[x]]. A change of the board moves at most four
+// rows of that sum.
+class IocCounts {
+ public:
+  // Counts fit 16 bits up to this many letters.
+  static constexpr int kMostLetters = 32767;
+
+  void Count(const Trial& trial) {
+    std::fill(&rows_[0][0][0], &rows_[0][0][0] + 26 * 26 * kLanes, std::int16_t{0});
+    const std::uint8_t* p = trial.perms;
+    for (int i = 0; i < trial.length; ++i, p += 26) {
+      std::int16_t(&row)[26][kLanes] = rows_[trial.cipher[i]];
+      for (int u = 0; u < 26; ++u) ++row[u][p[u]];
+    }
+  }
+
+  // Makes board the one the sums are of.
+  void Take(const std::uint8_t (&board)[26]) {
+    std::fill(sum_, sum_ + kLanes, std::int16_t{0});
+    for (int x = 0; x < 26; ++x) Add(sum_, rows_[x][board[x]], 1);
+    std::copy(board, board + 26, board_);
+  }
+
+  // The score of board, which differs from the one taken at a few letters.
+  std::int64_t ScoreOf(const std::uint8_t (&board)[26]) const {
+    std::int16_t n[kLanes];
+    std::copy(sum_, sum_ + kLanes, n);
+    for (int x = 0; x < 26; ++x) {
+      if (board[x] == board_[x]) continue;
+      Add(n, rows_[x][board_[x]], -1);
+      Add(n, rows_[x][board[x]], 1);
+    }
+    std::int64_t total = 0;
+    for (int m = 0; m < kLanes; ++m) total += static_cast<std::int32_t>(n[m]) * (n[m] - 1);
+    return total;
+  }
+
+ private:
+  static constexpr int kLanes = 32;  // 26 letters, room to 32 for vector loops
+
+  static void Add(std::int16_t (&to)[kLanes], const std::int16_t (&row)[kLanes], int sign) {
+    for (int m = 0; m < kLanes; ++m) to[m] = static_cast<std::int16_t>(to[m] + sign * row[m]);
+  }
+
+  std::int16_t rows_[26][26][kLanes];
+  std::int16_t sum_[kLanes];
+  std::uint8_t board_[26];
+};
+
+}  // namespace
+
+std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& model,
+                   Measure measure, std::uint32_t fixed) {
+  std::uint8_t order[26];
+  LetterOrder(model, measure, order);
+  if (measure == Measure::kIoc && trial.length <= IocCounts::kMostLetters) {
+    // 44 KiB of counts, kept for the thread rather than on its stack.
+    thread_local const std::unique_ptr<IocCounts> counts = std::make_unique<IocCounts>();
+    counts->Count(trial);
+    counts->Take(plug);
+    return ClimbWith(
+        plug, order, fixed, counts->ScoreOf(plug),
+        [&](const std::uint8_t (&board)[26]) { return counts->ScoreOf(board); },
+        [&](const std::uint8_t (&board)[26]) { counts->Take(board); });
+  }
+  return ClimbWith(
+      plug, order, fixed, Score(trial, plug, model, measure),
+      [&](const std::uint8_t (&board)[26]) { return Score(trial, board, model, measure); },
+      [](const std::uint8_t (&)[26]) {});
 }
 
 std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],

@@ -225,6 +225,87 @@ TEST(BreakClimb, FindsThePlugboardAtTheTrueRotorSetting) {
   }
 }
 
+// The climb as first written: every change scored on the whole trial.
+// Climb counts and updates its scores in parts; it must move to the very
+// boards this does.
+std::int64_t PlainClimb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& model,
+                        Measure measure, std::uint32_t fixed) {
+  std::uint8_t order[26];
+  for (int x = 0; x < 26; ++x) order[x] = static_cast<std::uint8_t>(x);
+  if (measure != Measure::kIoc)
+    std::stable_sort(order, order + 26, [&](std::uint8_t x, std::uint8_t y) {
+      return model.unigram[x] > model.unigram[y];
+    });
+  auto free = [&](int x) { return ((fixed >> x) & 1u) == 0; };
+  std::int64_t best = Score(trial, plug, model, measure);
+  for (bool improved = true; improved;) {
+    improved = false;
+    for (int i = 0; i < 26; ++i)
+      for (int j = i + 1; j < 26; ++j) {
+        const int a = order[i], b = order[j], pa = plug[a], pb = plug[b];
+        if (!free(a) || !free(b) || !free(pa) || !free(pb)) continue;
+        for (int variant = 0; variant < (pa == b ? 1 : 2); ++variant) {
+          if (variant == 1 && (pa == a || pb == b)) break;
+          std::uint8_t t[26];
+          std::copy(plug, plug + 26, t);
+          t[a] = static_cast<std::uint8_t>(a);
+          t[pa] = static_cast<std::uint8_t>(pa);
+          if (pa != b) {
+            t[b] = static_cast<std::uint8_t>(b);
+            t[pb] = static_cast<std::uint8_t>(pb);
+            t[a] = static_cast<std::uint8_t>(b);
+            t[b] = static_cast<std::uint8_t>(a);
+            if (variant == 1) {
+              t[pa] = static_cast<std::uint8_t>(pb);
+              t[pb] = static_cast<std::uint8_t>(pa);
+            }
+          }
+          const std::int64_t s = Score(trial, t, model, measure);
+          if (s > best) {
+            best = s;
+            std::copy(t, t + 26, plug);
+            improved = true;
+            break;
+          }
+        }
+      }
+  }
+  return best;
+}
+
+TEST(BreakClimb, MovesAsAClimbThatScoresEveryChangeWhole) {
+  std::mt19937 random(23);
+  const LanguageModel& model = *BuiltInModel("de");
+  const Measure measures[] = {Measure::kIoc, Measure::kUnigram, Measure::kBigram,
+                              Measure::kTrigram};
+  for (int n = 0; n < 12; ++n) {
+    // Short trials too, and boards that start with cables and fixed letters.
+    const int length = n == 0 ? 3 : static_cast<int>(20 + random() % 200);
+    const Key key = RandomKey(Kind::kEnigmaI, random, 10);
+    const std::vector<std::uint8_t> cipher =
+        Encipher(key, GermanText(static_cast<std::size_t>(length)));
+    std::vector<std::uint8_t> perms;
+    ScramblerPerms(key, length, perms);
+    const Trial trial{cipher.data(), perms.data(), length};
+    for (Measure measure : measures) {
+      const Key start = RandomKey(Kind::kEnigmaI, random, static_cast<int>(n % 4));
+      std::uint32_t fixed = 0;
+      if (n % 3 == 1)
+        for (int x = 0; x < 26; ++x)
+          if (start.plug[x] != x) fixed |= 1u << x;
+      std::uint8_t fast[26], plain[26];
+      std::copy(start.plug, start.plug + 26, fast);
+      std::copy(start.plug, start.plug + 26, plain);
+      const std::int64_t s = Climb(trial, fast, model, measure, fixed);
+      EXPECT_EQ(s, PlainClimb(trial, plain, model, measure, fixed))
+          << "trial " << n << ", measure " << static_cast<int>(measure);
+      EXPECT_TRUE(std::equal(fast, fast + 26, plain))
+          << "trial " << n << ", measure " << static_cast<int>(measure);
+      EXPECT_EQ(s, Score(trial, fast, model, measure));
+    }
+  }
+}
+
 TEST(BreakClimb, GivenCablesStay) {
   std::mt19937 random(5);
   const LanguageModel& model = *BuiltInModel("de");
