@@ -247,13 +247,13 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
     counts->Take(plug);
     return ClimbWith(
         plug, order, fixed, counts->ScoreOf(plug),
-        [&](const std::uint8_t (&board)[26]) { return counts->ScoreOf(board); },
-        [&](const std::uint8_t (&board)[26]) { counts->Take(board); });
+        [&](const std::uint8_t(&board)[26]) { return counts->ScoreOf(board); },
+        [&](const std::uint8_t(&board)[26]) { counts->Take(board); });
   }
   return ClimbWith(
       plug, order, fixed, Score(trial, plug, model, measure),
-      [&](const std::uint8_t (&board)[26]) { return Score(trial, board, model, measure); },
-      [](const std::uint8_t (&)[26]) {});
+      [&](const std::uint8_t(&board)[26]) { return Score(trial, board, model, measure); },
+      [](const std::uint8_t(&)[26]) {});
 }
 
 std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
