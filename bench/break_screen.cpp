@@ -204,8 +204,10 @@ int main(int argc, char** argv) {
       if (ch >= 'A' && ch <= 'Z') c.cipher.push_back(static_cast<std::uint8_t>(ch - 'A'));
     cases.push_back(c);
   }
+  // Synthetic messages of each length, unless cases of one's own were named.
+  const bool own = !cases.empty();
   for (int length : lengths) {
-    if (!cases.empty() || length <= 0) break;
+    if (own || length <= 0) break;
     std::mt19937 random(seed);
     for (int n = 0; n < messages; ++n) {
       const Key key = RandomEnigmaIKey(random);

@@ -297,25 +297,29 @@ std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
     }
   }
   // Simulated annealing on bigrams from the given board, each run climbed
-  // on trigrams after: three runs, and more for short messages (as many as
-  // cost what three do at 150 letters, up to eight), where the climbs fail
-  // most. It crosses the low ground between boards that holds the climbs.
-  // The generator is seeded by the trial itself (its letters and scrambler
-  // permutations) and seed, so that the same trial gives the same board
-  // whichever thread climbs it.
+  // on trigrams after. It crosses the low ground between boards that holds
+  // the climbs. Below 150 letters, three runs of 15 000 changes, and more
+  // for shorter messages (as many as cost what three do at 150 letters, up
+  // to eight), where the climbs fail most; from 150 letters, fifteen runs of
+  // 3 000 changes, which find more boards where some letters are deciphered
+  // wrong (a right ring a letter or two off, as the search's phases leave
+  // it) and as many at the true setting. The generator is seeded by the
+  // trial itself (its letters and scrambler permutations) and seed, so that
+  // the same trial gives the same board whichever thread climbs it.
   {
-    const int runs = std::clamp(450 / std::max(trial.length, 1), 3, 8);
-    constexpr int kMoves = 15000;
+    const bool longer = trial.length >= 150;
+    const int runs = longer ? 15 : std::clamp(450 / std::max(trial.length, 1), 3, 8);
+    const int moves = longer ? 3000 : 15000;
     // Scores are log10 probabilities times 1000; a change moves the score
     // of a share of the letters, so the heat grows with the length.
-    const double hot = 40.0 * trial.length;
+    const double hot = (longer ? 60.0 : 40.0) * trial.length;
     std::uint64_t h = 1469598103934665603ull ^ seed;
     for (int i = 0; i < trial.length; ++i) h = (h ^ trial.cipher[i]) * 1099511628211ull;
     for (int i = 0; i < trial.length * 26; ++i) h = (h ^ trial.perms[i]) * 1099511628211ull;
     Xorshift random{h | 1u};
     for (int run = 0; run < runs; ++run) {
       std::copy(base, base + 26, board);
-      Anneal(trial, board, model, Measure::kBigram, fixed, random, kMoves, hot);
+      Anneal(trial, board, model, Measure::kBigram, fixed, random, moves, hot);
       offer(Climb(trial, board, model, Measure::kTrigram, fixed));
     }
   }
