@@ -154,6 +154,12 @@ TEST(StopSignals, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
       pane.Keys("CD");
       EXPECT_TRUE(Shows(pane, {"A B C D", "1:Status", "T R O M L E X"}, 15));
     }
+    // Ended while its shell and terminal are there, so that nothing is left
+    // running when the pane closes.
+    const int pid = PidOf(unique);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return PidOf(unique) == 0; }, 15)) << "the program did not end";
   }
 }
 
