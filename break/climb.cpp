@@ -72,6 +72,20 @@ inline void Connect(std::uint8_t (&plug)[26], int x, int y) {
   plug[y] = static_cast<std::uint8_t>(x);
 }
 
+// One change of the climbs' kinds, from plug into out: a and b cabled
+// together (a unplugged where they were), and with repair the partners they
+// leave cabled to each other (which asks a and b both plugged elsewhere).
+inline void Rewire(const std::uint8_t (&plug)[26], int a, int b, bool repair,
+                   std::uint8_t (&out)[26]) {
+  const int pa = plug[a], pb = plug[b];
+  std::copy(plug, plug + 26, out);
+  Unplug(out, a);
+  if (pa == b) return;
+  Unplug(out, b);
+  Connect(out, a, b);
+  if (repair) Connect(out, pa, pb);
+}
+
 // The order a climb tries the letters in. On n-grams, the most frequent
 // letters of the language first: their cables move the score most, and a
 // climb that keeps the first change that raises it settles them before the
@@ -112,13 +126,8 @@ void Anneal(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& m
     if (a == b || ((fixed >> a) & 1u) || ((fixed >> b) & 1u)) continue;
     const int pa = plug[a], pb = plug[b];
     if (((fixed >> pa) & 1u) || ((fixed >> pb) & 1u)) continue;
-    std::copy(plug, plug + 26, trialPlug);
-    Unplug(trialPlug, a);
-    if (pa != b) {
-      Unplug(trialPlug, b);
-      Connect(trialPlug, a, b);
-      if (pa != a && pb != b && (random.Next() & 1u) != 0) Connect(trialPlug, pa, pb);
-    }
+    const bool repair = pa != b && pa != a && pb != b && (random.Next() & 1u) != 0;
+    Rewire(plug, a, b, repair, trialPlug);
     const std::int64_t s = Score(trial, trialPlug, model, measure);
     const double t = hot * (1.0 - static_cast<double>(m) / moves);
     if (s < current && (t <= 0 || random.Unit() >= std::exp(static_cast<double>(s - current) / t)))
@@ -151,20 +160,9 @@ std::int64_t ClimbWith(std::uint8_t (&plug)[26], const std::uint8_t (&order)[26]
         const int pa = plug[a], pb = plug[b];
         if (((fixed >> pa) & 1u) || ((fixed >> pb) & 1u)) continue;
         for (int variant = 0; variant < 2; ++variant) {
-          std::copy(plug, plug + 26, trialPlug);
-          if (pa == b) {
-            if (variant == 1) break;
-            Unplug(trialPlug, a);
-          } else {
-            Unplug(trialPlug, a);
-            Unplug(trialPlug, b);
-            Connect(trialPlug, a, b);
-            if (variant == 1) {
-              // The partners a and b leave take each other.
-              if (pa == a || pb == b) break;
-              Connect(trialPlug, pa, pb);
-            }
-          }
+          // The second variant: the partners a and b leave take each other.
+          if (variant == 1 && (pa == b || pa == a || pb == b)) break;
+          Rewire(plug, a, b, variant == 1, trialPlug);
           const std::int64_t s = score(trialPlug);
           if (s > best) {
             best = s;
@@ -307,7 +305,7 @@ std::int64_t ClimbAllWays(const Trial& trial, std::uint8_t (&plug)[26],
   // trial itself (its letters and scrambler permutations) and seed, so that
   // the same trial gives the same board whichever thread climbs it.
   {
-    const bool longer = trial.length >= 150;
+    const bool longer = trial.length >= kLongMessage;
     const int runs = longer ? 15 : std::clamp(450 / std::max(trial.length, 1), 3, 8);
     const int moves = longer ? 3000 : 15000;
     // Scores are log10 probabilities times 1000; a change moves the score

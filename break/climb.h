@@ -12,6 +12,10 @@
 
 namespace tromlex::breaking {
 
+// From this many letters on, a message counts as long: the search screens
+// and keeps its settings, and the annealing runs, as fits longer messages.
+constexpr int kLongMessage = 150;
+
 struct Trial {
   const std::uint8_t* cipher = nullptr;
   const std::uint8_t* perms = nullptr;
@@ -38,7 +42,8 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
 // The n-gram climbs that follow a screen, each ending on trigrams: from
 // plug (the screen's board) on bigrams; from each of the few single cables
 // that score best on bigrams, added to the given ones; and from runs of
-// simulated annealing on bigrams (three, more below 150 letters), seeded by
+// simulated annealing on bigrams (from kLongMessage letters fifteen short
+// runs, below it three long ones and more for shorter messages), seeded by
 // the trial and seed. Each way finds boards the others miss. plug gets the
 // best, whose trigram score is returned. base holds the given cables. The
 // same arguments give the same board.
