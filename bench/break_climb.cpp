@@ -67,11 +67,8 @@ int main(int argc, char** argv) {
                  "usage: bench_break_climb [messages>0] [seed] [lengths 3-5000,...] [wrong>=0]\n");
     return 2;
   }
-  const std::vector<std::uint8_t> text = GermanRunningText();
-  if (text.size() < 10000) {
-    std::fprintf(stderr, "bench_break_climb: needs fortunes-de\n");
-    return 1;
-  }
+  const std::vector<std::uint8_t> text = GermanRunningText("bench_break_climb");
+  if (text.empty()) return 1;
   const LanguageModel& model = *BuiltInModel("de");
   for (int length : lengths) {
     std::mt19937 random(seed);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,9 +17,9 @@
 
 namespace tromlex::breaking {
 
-// The running text, letters as the operators wrote them; empty (or short)
-// where fortunes-de is not installed.
-inline std::vector<std::uint8_t> GermanRunningText() {
+// The running text, letters as the operators wrote them; empty, with a
+// word from tool on standard error, where fortunes-de is not installed.
+inline std::vector<std::uint8_t> GermanRunningText(const char* tool) {
   std::vector<std::uint8_t> text;
   bool lastWasBreak = true;
   for (const char* name : {"anekdoten", "sprueche", "zitate", "wusstensie", "letzteworte"}) {
@@ -26,6 +27,10 @@ inline std::vector<std::uint8_t> GermanRunningText() {
     std::stringstream all;
     all << in.rdbuf();
     ReduceText(all.str(), text, lastWasBreak);
+  }
+  if (text.size() < 10000) {
+    std::fprintf(stderr, "%s: needs fortunes-de\n", tool);
+    text.clear();
   }
   return text;
 }

@@ -176,11 +176,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_break_screen: unknown screen %s\n", s.c_str());
       return 2;
     }
-  const std::vector<std::uint8_t> text = GermanRunningText();
-  if (text.size() < 10000) {
-    std::fprintf(stderr, "bench_break_screen: needs fortunes-de\n");
-    return 1;
-  }
+  const std::vector<std::uint8_t> text = GermanRunningText("bench_break_screen");
+  if (text.empty()) return 1;
   const LanguageModel& model = *BuiltInModel("de");
   struct Case {
     Key key;
