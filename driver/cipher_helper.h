@@ -60,6 +60,9 @@ class CipherHelper {
   std::atomic<int> state_{kIdle};      // of the piece started last
   std::atomic<bool> quit_{false};
   bool busy_ = false;  // read and written by the run's thread alone
+  // The microseconds the next wait spins through: the run's thread's for a
+  // piece, the helper's for work.
+  int waitSpin_ = 600, workSpin_ = 600;
   FastPath* fast_ = nullptr;
   MachineState* machine_ = nullptr;
   CipherPiece* piece_ = nullptr;
