@@ -472,11 +472,8 @@ class Bombe {
         InnerPath(middle, left, greek, reflector, mo, lo, go, inner);
         for (int r = 0; r < 26; ++r) {
           std::uint8_t* p = scrambler(s, mo, r);
-          for (int x = 0; x < 26; ++x) {
-            const int in = Mod26(right.forward[(x + r) % 26] - r);
-            const int out = inner[in];
-            p[x] = static_cast<std::uint8_t>(Mod26(right.backward[(out + r) % 26] - r));
-          }
+          const std::uint8_t *rf = right.forwardAt[r], *rb = right.backwardAt[r];
+          for (int x = 0; x < 26; ++x) p[x] = rb[inner[rf[x]]];
         }
       }
     }

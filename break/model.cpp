@@ -17,6 +17,11 @@ Rotor MakeRotor(const char* wiring, std::uint32_t turnovers, int number, char na
     rotor.forward[x] = y;
     rotor.backward[y] = static_cast<std::uint8_t>(x);
   }
+  for (int o = 0; o < 26; ++o)
+    for (int x = 0; x < 26; ++x) {
+      rotor.forwardAt[o][x] = static_cast<std::uint8_t>(Mod26(rotor.forward[(x + o) % 26] - o));
+      rotor.backwardAt[o][x] = static_cast<std::uint8_t>(Mod26(rotor.backward[(x + o) % 26] - o));
+    }
   rotor.turnovers = turnovers & 0x3FFFFFFu;
   return rotor;
 }
@@ -147,14 +152,14 @@ void StepWindows(const MachineKind& machine, const Key& key, int (&position)[4])
 
 void InnerPath(const Rotor& middle, const Rotor& left, const Rotor* greek,
                const std::uint8_t* reflector, int mo, int lo, int go, std::uint8_t* out) {
+  const std::uint8_t *mf = middle.forwardAt[mo], *mb = middle.backwardAt[mo];
+  const std::uint8_t *lf = left.forwardAt[lo], *lb = left.backwardAt[lo];
   for (int x = 0; x < 26; ++x) {
-    int y = Mod26(middle.forward[(x + mo) % 26] - mo);
-    y = Mod26(left.forward[(y + lo) % 26] - lo);
-    if (greek != nullptr) y = Mod26(greek->forward[(y + go) % 26] - go);
+    int y = lf[mf[x]];
+    if (greek != nullptr) y = greek->forwardAt[go][y];
     y = reflector[y];
-    if (greek != nullptr) y = Mod26(greek->backward[(y + go) % 26] - go);
-    y = Mod26(left.backward[(y + lo) % 26] - lo);
-    out[x] = static_cast<std::uint8_t>(Mod26(middle.backward[(y + mo) % 26] - mo));
+    if (greek != nullptr) y = greek->backwardAt[go][y];
+    out[x] = mb[lb[y]];
   }
 }
 
@@ -162,27 +167,29 @@ void ScramblerPerms(const Key& key, int count, std::vector<std::uint8_t>& perms)
   const MachineKind& m = KindOf(key.kind);
   perms.resize(static_cast<std::size_t>(count) * 26);
   int position[4] = {key.position[0], key.position[1], key.position[2], key.position[3]};
-  const Rotor* rotors[4] = {&m.wheels[key.wheel[0]], &m.wheels[key.wheel[1]],
-                            &m.wheels[key.wheel[2]],
-                            key.kind == Kind::kM4 ? &m.greek[key.greek] : nullptr};
+  const Rotor& left = m.wheels[key.wheel[0]];
+  const Rotor& middle = m.wheels[key.wheel[1]];
+  const Rotor& right = m.wheels[key.wheel[2]];
+  const Rotor* greek = key.kind == Kind::kM4 ? &m.greek[key.greek] : nullptr;
   const std::uint8_t* reflector = m.reflectors[key.reflector].wiring;
+  // The path beyond the right wheel changes only where the middle or left
+  // wheel steps.
+  std::uint8_t inner[26];
+  int innerAt = -1;
   for (int i = 0; i < count; ++i) {
     StepWindows(m, key, position);
-    int offset[4];
-    for (int s = 0; s < 4; ++s) offset[s] = Mod26(position[s] - key.ring[s]);
-    for (int x = 0; x < 26; ++x) {
-      int y = x;
-      for (int s : {2, 1, 0, 3}) {
-        if (rotors[s] == nullptr) continue;
-        y = Mod26(rotors[s]->forward[(y + offset[s]) % 26] - offset[s]);
-      }
-      y = reflector[y];
-      for (int s : {3, 0, 1, 2}) {
-        if (rotors[s] == nullptr) continue;
-        y = Mod26(rotors[s]->backward[(y + offset[s]) % 26] - offset[s]);
-      }
-      perms[static_cast<std::size_t>(i) * 26 + x] = static_cast<std::uint8_t>(y);
+    const int lo = Mod26(position[0] - key.ring[0]);
+    const int mo = Mod26(position[1] - key.ring[1]);
+    const int ro = Mod26(position[2] - key.ring[2]);
+    const int go = Mod26(position[3] - key.ring[3]);
+    const int at = (lo * 26 + mo) * 26 + go;
+    if (at != innerAt) {
+      InnerPath(middle, left, greek, reflector, mo, lo, go, inner);
+      innerAt = at;
     }
+    const std::uint8_t *rf = right.forwardAt[ro], *rb = right.backwardAt[ro];
+    std::uint8_t* p = &perms[static_cast<std::size_t>(i) * 26];
+    for (int x = 0; x < 26; ++x) p[x] = rb[inner[rf[x]]];
   }
 }
 

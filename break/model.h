@@ -19,6 +19,10 @@ struct Rotor {
   char name = 0;   // greek wheels: 'B' (beta) or 'C' (gamma)
   std::uint8_t forward[26] = {};
   std::uint8_t backward[26] = {};
+  // The same with the core turned by offset o: [o][x] is
+  // forward[(x + o) % 26] - o (modulo 26), and so for backward.
+  std::uint8_t forwardAt[26][26] = {};
+  std::uint8_t backwardAt[26][26] = {};
   std::uint32_t turnovers = 0;  // bit p: the wheel carries when its window shows p
 };
 
