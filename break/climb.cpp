@@ -44,12 +44,15 @@ std::int64_t NgramScore(const Trial& trial, const std::uint8_t (&plug)[26],
     }
     return sum;
   }
+  // The two letters before are carried as letters, not as their pair's
+  // index: a remainder by 26 there would put a division between each letter
+  // and the next, and the loop at half its speed.
   const std::int32_t* tri = model.trigram.data();
-  int ab = a * 26 + b;
   for (int i = 2; i < trial.length; ++i) {
     const int x = plug[p[i * 26 + plug[c[i]]]];
-    sum += tri[ab * 26 + x];
-    ab = (ab % 26) * 26 + x;
+    sum += tri[(a * 26 + b) * 26 + x];
+    a = b;
+    b = x;
   }
   return sum;
 }
