@@ -510,6 +510,48 @@ TEST(BreakSearch, TheLastStageMendsARightRingALetterOffWithoutSteppingTheLeftWhe
   EXPECT_EQ(Text(Encipher(out[0].key, cipher)), Text(plain)) << KeyOptions(out[0].key);
 }
 
+// A long message whose left wheel steps near its middle. Held still, the
+// left wheel deciphers only one half of it right at any setting; the
+// screen's second way of the middle window (the step half-way) deciphers
+// all but a few letters, which the last stage mends.
+TEST(BreakSearch, ALongMessageWhoseLeftWheelStepsHalfWayIsBroken) {
+  const LanguageModel& model = *BuiltInModel("de");
+  Key key;
+  ASSERT_TRUE(ParseKeyOptions("-MI -UB -W134 -RCKD -SAWCTDJFZHPIKLNMSOQVY -GGRW", key));
+  const std::vector<std::uint8_t> plain = GermanText(200);
+  const std::vector<std::uint8_t> cipher = Encipher(key, plain);
+  int w[4] = {key.position[0], key.position[1], key.position[2], key.position[3]};
+  int leftStep = -1;
+  for (int i = 0; i < 200 && leftStep < 0; ++i) {
+    StepWindows(KindOf(key.kind), key, w);
+    if (w[0] != key.position[0]) leftStep = i;
+  }
+  ASSERT_GT(leftStep, 80);
+  ASSERT_LT(leftStep, 120);
+  // The left wheel, the right ring and four of the ten cables given: the
+  // middle and right windows, the middle ring and six cables are searched
+  // (the search holding the left wheel still breaks it with six given).
+  SearchSpace space = SpaceOf(key);
+  space.ring[0] = key.ring[0];
+  space.position[0] = key.position[0];
+  space.ring[2] = key.ring[2];
+  int given = 0;
+  for (int x = 0; x < 26 && given < 4; ++x)
+    if (key.plug[x] > x) {
+      space.plug[x] = key.plug[x];
+      space.plug[key.plug[x]] = static_cast<std::uint8_t>(x);
+      space.fixedPlugs |= (1u << x) | (1u << key.plug[x]);
+      ++given;
+    }
+  SearchOptions options;
+  options.model = &model;
+  options.threads = 2;
+  SearchControl control;
+  const std::vector<Candidate> out = RunSearch(cipher, space, options, control);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(Text(Encipher(out[0].key, cipher)), Text(plain)) << KeyOptions(out[0].key);
+}
+
 TEST(BreakBombe, CribPlacesAvoidLettersMeetingThemselves) {
   const std::vector<std::uint8_t> cipher = CipherLetters("ABCDEF");
   const std::vector<std::uint8_t> crib = CipherLetters("BD");
