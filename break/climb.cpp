@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tromlex::breaking {
 
 void Decipher(const Trial& trial, const std::uint8_t (&plug)[26], std::uint8_t* out) {
@@ -145,8 +149,9 @@ void Anneal(const Trial& trial, std::uint8_t (&plug)[26], const LanguageModel& m
   std::copy(bestPlug, bestPlug + 26, plug);
 }
 
-// The climb itself, with score(trialPlug) giving a board's score (and
-// taken(board) told of each board it moves to).
+// The climb itself, with score(trialPlug, changed, count) giving a board's
+// score (changed: the count letters whose partner differs from plug's, or
+// may), and taken(board) told of each board it moves to.
 template <typename ScoreOf, typename Taken>
 std::int64_t ClimbWith(std::uint8_t (&plug)[26], const std::uint8_t (&order)[26],
                        std::uint32_t fixed, std::int64_t best, ScoreOf score, Taken taken) {
@@ -166,7 +171,10 @@ std::int64_t ClimbWith(std::uint8_t (&plug)[26], const std::uint8_t (&order)[26]
           // The second variant: the partners a and b leave take each other.
           if (variant == 1 && (pa == b || pa == a || pb == b)) break;
           Rewire(plug, a, b, variant == 1, trialPlug);
-          const std::int64_t s = score(trialPlug);
+          const std::uint8_t changed[4] = {
+              static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+              static_cast<std::uint8_t>(pa), static_cast<std::uint8_t>(pb)};
+          const std::int64_t s = score(trialPlug, changed, 4);
           if (s > best) {
             best = s;
             taken(trialPlug);
@@ -196,6 +204,7 @@ class LetterCounts {
   static constexpr int kMostLetters = 32767;
 
   void Count(const Trial& trial) {
+    letters_ = trial.length;
     std::fill(&rows_[0][0][0], &rows_[0][0][0] + 26 * 26 * kLanes, std::int16_t{0});
     const std::uint8_t* p = trial.perms;
     for (int i = 0; i < trial.length; ++i, p += 26) {
@@ -211,19 +220,26 @@ class LetterCounts {
     std::copy(board, board + 26, board_);
   }
 
-  // The score of board, which differs from the one taken at a few letters:
-  // the index of coincidence without scores, the unigram score with them.
-  std::int64_t ScoreOf(const std::uint8_t (&board)[26], const std::int32_t* scores) const {
-    std::int16_t n[kLanes];
+  // The score of board, which differs from the one taken at most at the
+  // count letters of changed (a letter may come twice): the index of
+  // coincidence without scores, the unigram score with them.
+  std::int64_t ScoreOf(const std::uint8_t (&board)[26], const std::uint8_t* changed, int count,
+                       const std::int32_t* scores) const {
+    alignas(16) std::int16_t n[kLanes];
     std::copy(sum_, sum_ + kLanes, n);
-    for (int x = 0; x < 26; ++x) {
-      if (board[x] == board_[x]) continue;
+    std::uint32_t done = 0;
+    for (int k = 0; k < count; ++k) {
+      const int x = changed[k];
+      if (board[x] == board_[x] || ((done >> x) & 1u) != 0) continue;
+      done |= 1u << x;
       Add(n, rows_[x][board_[x]], -1);
       Add(n, rows_[x][board[x]], 1);
     }
     std::int64_t total = 0;
     if (scores == nullptr) {
-      for (int m = 0; m < kLanes; ++m) total += static_cast<std::int32_t>(n[m]) * (n[m] - 1);
+      // The sum of n(n - 1) is the sum of n squared less the letters
+      // counted, which every board counts alike.
+      total = SumOfSquares(n) - letters_;
     } else {
       for (int u = 0; u < 26; ++u) total += static_cast<std::int64_t>(n[u]) * scores[board[u]];
     }
@@ -237,9 +253,28 @@ class LetterCounts {
     for (int m = 0; m < kLanes; ++m) to[m] = static_cast<std::int16_t>(to[m] + sign * row[m]);
   }
 
+  static std::int64_t SumOfSquares(const std::int16_t (&n)[kLanes]) {
+#if defined(__SSE2__)
+    // Pairs of 16-bit squares added into 32 bits (counts up to kMostLetters).
+    __m128i total = _mm_setzero_si128();
+    for (int m = 0; m < kLanes; m += 8) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(n + m));
+      total = _mm_add_epi32(total, _mm_madd_epi16(v, v));
+    }
+    alignas(16) std::int32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), total);
+    return static_cast<std::int64_t>(parts[0]) + parts[1] + parts[2] + parts[3];
+#else
+    std::int64_t total = 0;
+    for (int m = 0; m < kLanes; ++m) total += static_cast<std::int32_t>(n[m]) * n[m];
+    return total;
+#endif
+  }
+
   std::int16_t rows_[26][26][kLanes];
-  std::int16_t sum_[kLanes];
+  int letters_ = 0;
   std::uint8_t board_[26];
+  alignas(16) std::int16_t sum_[kLanes];
 };
 
 }  // namespace
@@ -256,13 +291,17 @@ std::int64_t Climb(const Trial& trial, std::uint8_t (&plug)[26], const LanguageM
     counts->Count(trial);
     counts->Take(plug);
     return ClimbWith(
-        plug, order, fixed, counts->ScoreOf(plug, scores),
-        [&](const std::uint8_t(&board)[26]) { return counts->ScoreOf(board, scores); },
+        plug, order, fixed, counts->ScoreOf(plug, nullptr, 0, scores),
+        [&](const std::uint8_t(&board)[26], const std::uint8_t* changed, int count) {
+          return counts->ScoreOf(board, changed, count, scores);
+        },
         [&](const std::uint8_t(&board)[26]) { counts->Take(board); });
   }
   return ClimbWith(
       plug, order, fixed, Score(trial, plug, model, measure),
-      [&](const std::uint8_t(&board)[26]) { return Score(trial, board, model, measure); },
+      [&](const std::uint8_t(&board)[26], const std::uint8_t*, int) {
+        return Score(trial, board, model, measure);
+      },
       [](const std::uint8_t(&)[26]) {});
 }
 
